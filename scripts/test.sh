@@ -1,0 +1,49 @@
+#!/bin/bash
+# Builds and runs every test: the normal build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers for a
+# bounded time. Starts its own Xvfb for the window tests.
+set -e
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+
+# A private X server for the tests that open the real window.
+if [ -z "$DISPLAY" ] || [ -n "$CI" ]; then
+  for n in $(seq 90 120); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISP=$n; break; }
+  done
+  Xvfb :$DISP -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  export DISPLAY=:$DISP
+  sleep 1
+fi
+
+echo "== build (RelWithDebInfo)"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test -j "$JOBS"
+echo "== tests"
+(cd build/test && ctest -j "$JOBS" --output-on-failure)
+
+echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUZU_SANITIZE=ON -DRUZU_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$JOBS"
+echo "== tests under sanitizers"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$JOBS" --output-on-failure)
+
+echo "== fuzzers (${FUZZ_SECONDS} s each)"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DRUZU_FUZZ=ON -DRUZU_TESTS=OFF -DRUZU_WINDOW=OFF -DRUZU_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$JOBS"
+for f in build/fuzz/tests/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus=tests/fuzz/corpus/${name#fuzz_}
+  mkdir -p build/fuzz/corpus/$name
+  echo "-- $name"
+  ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+     -print_final_stats=0 build/fuzz/corpus/$name $( [ -d "$corpus" ] && echo "$corpus" ) > build/fuzz/$name.log 2>&1 \
+     || { tail -50 build/fuzz/$name.log; echo "fuzzer $name failed"; exit 1; }
+done
+echo "all test stages passed"

@@ -1,0 +1,28 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "common.h"
+
+void TEST_ResetFirmware()
+{
+    MODEL_SetDefaults();
+    TX_SetDefaults();
+    for (auto &c : Channels) c = 0;
+    for (auto &c : ppmChannels) c = 0;
+    ppmSync = 0;
+    priority_ready = 0;
+}
+
+std::string TEST_SourcePath(const std::string &rel)
+{
+    return std::string(RUZU_SOURCE_DIR) + "/" + rel;
+}
+
+std::string TEST_TempDir()
+{
+    char tmpl[] = "/tmp/ruzu7z-test-XXXXXX";
+    char *d = mkdtemp(tmpl);
+    return d ? std::string(d) : std::string("/tmp");
+}
