@@ -1,0 +1,206 @@
+// Source numbering, source names, switch grouping, stick-mode mapping, the
+// source steppers and the input-change detector.
+#include "common.h"
+#include "inputs.h"
+
+const char *const tx_stick_names[NUM_STICK_INPUTS] = {
+    "RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H",
+};
+
+// Base names and position indexes of inputs 1..14 (index -1: a stick).
+struct InputName {
+    const char *name;
+    s8 pos;
+};
+static constexpr InputName input_names[NUM_INPUTS] = {
+    {"AIL", -1}, {"ELE", -1}, {"THR", -1}, {"RUD", -1},
+    {"HOLD", 0}, {"HOLD", 1},
+    {"FMODE", 0}, {"FMODE", 1},
+    {"SW A", 0}, {"SW A", 1}, {"SW A", 2},
+    {"SW B", 0}, {"SW B", 1}, {"SW B", 2},
+};
+
+// Base name of input `src` (1..14) and its position index (-1 for sticks
+// and every other number, which gets "").
+static const char *get_input_str(unsigned src, int *pos)
+{
+    if (src >= 1 && src <= NUM_INPUTS) {
+        *pos = input_names[src - 1].pos;
+        return input_names[src - 1].name;
+    }
+    *pos = -1;
+    return "";
+}
+
+static int source_ignored(int src)
+{
+    return src >= 0 && src < 32 && (Transmitter.ignore_src & (1u << src));
+}
+
+// Names are formatted into `str`; callers give at least 20 bytes (the
+// longest is an inverted virtual channel name of 9 characters plus "!").
+static const char *_get_source_name(char *str, unsigned src, int switchname, int ignore_rename)
+{
+    unsigned n = src & SOURCE_NUMBER_MASK;
+    if (n == 0) {
+        strcpy(str, "None");
+        return str;
+    }
+    const char *p = (src & SOURCE_INVERTED) ? "!" : "";
+    if (n <= NUM_INPUTS) {
+        int pos;
+        const char *name = get_input_str(n, &pos);
+        if (pos < 0 || !switchname)
+            tfp_sprintf(str, "%s%s", p, name);
+        else
+            tfp_sprintf(str, "%s%s%d", p, name, pos);
+    } else if (n < SOURCE_FIRST_VIRTUAL) {
+        tfp_sprintf(str, "%s%s%d", p, "Ch", (int)(n - NUM_INPUTS));
+    } else if (n >= SOURCE_FIRST_PPM) {
+        tfp_sprintf(str, "%s%s%d", p, "PPM", (int)(n - (SOURCE_FIRST_PPM - 1)));
+    } else {
+        const char *vname = Model.virtname[n - SOURCE_FIRST_VIRTUAL];
+        if (!ignore_rename && vname[0]) {
+            // The stored name may lack its terminator in a damaged record.
+            tfp_snprintf(str, 20, "%s%.*s", p, (int)sizeof(Model.virtname[0]), vname);
+        } else {
+            tfp_sprintf(str, "%s%s%d", p, "Virt", (int)(n - (SOURCE_FIRST_VIRTUAL - 1)));
+        }
+    }
+    return str;
+}
+
+const char *INPUT_SourceName(char *str, unsigned src) { return _get_source_name(str, src, 1, 0); }
+const char *INPUT_SourceNameReal(char *str, unsigned src) { return _get_source_name(str, src, 1, 1); }
+const char *INPUT_SourceNameAbbrevSwitch(char *str, unsigned src) { return _get_source_name(str, src, 0, 0); }
+const char *INPUT_SourceNameAbbrevSwitchReal(char *str, unsigned src) { return _get_source_name(str, src, 0, 1); }
+
+int INPUT_SwitchPos(unsigned src)
+{
+    int pos;
+    get_input_str(src & SOURCE_NUMBER_MASK, &pos);
+    return pos;
+}
+
+int INPUT_NumSwitchPos(unsigned src)
+{
+    src &= SOURCE_NUMBER_MASK;
+    int i;
+    const char *base = get_input_str(src, &i);
+    if (i < 0)
+        return 0;
+    while (src + 1 <= NUM_INPUTS) {
+        int next_pos;
+        const char *next = get_input_str(src + 1, &next_pos);
+        if (strcmp(next, base) != 0)
+            break;
+        i = next_pos;
+        src++;
+        while (src + 1 <= NUM_INPUTS && source_ignored((int)src + 1))
+            src++;
+    }
+    return i + 1;
+}
+
+int INPUT_GetFirstSwitch(int sw)
+{
+    int pos = INPUT_SwitchPos((unsigned)sw);
+    return pos > 0 ? sw - pos : sw;
+}
+
+int INPUT_GetAbbrevSource(int origval, int newval, int dir)
+{
+    if (newval == origval || newval == 0)
+        return newval;
+    // A zero direction could never leave an absent source.
+    if (dir == 0)
+        dir = -1;
+    while (1) {
+        int pos = INPUT_SwitchPos((unsigned)newval);
+        int cnt = INPUT_NumSwitchPos((unsigned)newval);
+        if (pos > 0 && cnt) {
+            if (dir > 0)
+                newval += cnt - pos;
+            else
+                newval -= pos;
+        }
+        if (!source_ignored(newval) || newval <= 0)
+            break;
+        newval += dir;
+    }
+    return newval;
+}
+
+struct SourceAlias {
+    const char *name;
+    u8 src;
+};
+static constexpr SourceAlias source_aliases[] = {
+    {"DR", INP_HOLD1},      {"RUD DR", INP_HOLD1},  {"ELE_DR", INP_HOLD1},  {"AIL_DR", INP_HOLD1},
+    {"GEAR", INP_HOLD1},    {"RUD DR0", INP_HOLD0}, {"RUD DR1", INP_HOLD1}, {"ELE DR0", INP_HOLD0},
+    {"ELE DR1", INP_HOLD1}, {"AIL DR0", INP_HOLD0}, {"AIL DR1", INP_HOLD1}, {"FMODE2", INP_FMOD1},
+    {"MIX0", INP_FMOD0},    {"MIX1", INP_FMOD1},    {"GEAR0", INP_HOLD0},   {"GEAR1", INP_HOLD1},
+    {"MIX2", INP_FMOD1},
+};
+
+const char *INPUT_MapSourceName(unsigned idx, unsigned *val)
+{
+    if (idx >= NUM_ELEMS(source_aliases))
+        return NULL;
+    if (val)
+        *val = source_aliases[idx].src;
+    return source_aliases[idx].name;
+}
+
+static constexpr const char *button_names[] = {
+    "None",    "TRIMLV-", "TRIMLV+", "TRIMRV-", "TRIMRV+", "TRIMLH-", "TRIMLH+", "TRIMRH-",
+    "TRIMRH+", "Left",    "Right",   "Down",    "Up",      "Enter",   "Exit",
+};
+
+const char *INPUT_ButtonName(unsigned button)
+{
+    if (button >= NUM_ELEMS(button_names))
+        return "";
+    return button_names[button];
+}
+
+int INPUT_SelectInput(int src, int new_source, u8 *changed)
+{
+    if (changed)
+        *changed = (src & SOURCE_NUMBER_MASK) != new_source;
+    return new_source | (src & SOURCE_INVERTED);
+}
+
+unsigned MIXER_MapChannel(unsigned channel)
+{
+    switch (Transmitter.mode) {
+    case MODE_2:
+        if (channel == INP_ELEVATOR) return INP_THROTTLE;
+        if (channel == INP_THROTTLE) return INP_ELEVATOR;
+        break;
+    case MODE_3:
+        if (channel == INP_AILERON) return INP_RUDDER;
+        if (channel == INP_RUDDER) return INP_AILERON;
+        break;
+    case MODE_4:
+        if (channel == INP_AILERON) return INP_RUDDER;
+        if (channel == INP_RUDDER) return INP_AILERON;
+        if (channel == INP_ELEVATOR) return INP_THROTTLE;
+        if (channel == INP_THROTTLE) return INP_ELEVATOR;
+        break;
+    default:
+        break;
+    }
+    return channel;
+}
+
+// Input-change detector state: stick readings >> 7 at the last reported
+// change, and which switch positions were on at the last pass.
+static s8 last_analogs[NUM_STICK_INPUTS + 1];
+static u32 last_switches;
+
+void INPUT_ResetChanges(void)
+{
+    memset(last_analogs, 0, sizeof(last_analogs));
+    last_switches = 0;
+}
