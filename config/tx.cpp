@@ -1,0 +1,2 @@
+// Placeholder unit: the implementation follows in the next commits.
+#include "config/tx.h"
