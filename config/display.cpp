@@ -1,0 +1,2 @@
+// The display theme file "media/config.ini".
+#include "display.h"

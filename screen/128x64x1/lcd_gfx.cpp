@@ -1,0 +1,2 @@
+// Shapes and BMP images on the LCD.
+#include "lcd.h"

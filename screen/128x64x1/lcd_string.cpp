@@ -1,0 +1,2 @@
+// Font files and text.
+#include "lcd.h"
