@@ -1,0 +1,2 @@
+// Backlight dimmer (being written).
+#include "autodimmer.h"

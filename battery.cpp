@@ -1,0 +1,2 @@
+// Battery watch (being written).
+#include "battery.h"

@@ -1,0 +1,2 @@
+// voice.ini reader (being written).
+#include "config/voice.h"

@@ -1,0 +1,4 @@
+// Telemetry values, names, text and alarms (being written).
+#include "telemetry.h"
+
+struct Telemetry Telemetry;

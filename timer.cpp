@@ -1,0 +1,2 @@
+// Model timers (being written).
+#include "timer.h"
