@@ -4,9 +4,7 @@
 #pragma once
 
 #include "common.h"
-
-// Display names of the RF modules, indexed by enum TxModule.
-extern const char *const MODULE_NAME[TX_MODULE_LAST];
+#include "protocol/interface.h"  // MODULE_NAME, the module display names
 
 // Parses "hardware.ini" into Transmitter (a missing file changes nothing).
 void CONFIG_LoadHardware(void);
