@@ -1,0 +1,301 @@
+// The millisecond clock and the emulated 1 ms timer interrupt.
+//
+// The tick runs ALARMhandler in a signal handler on the main thread: a POSIX
+// timer (CLOCK_MONOTONIC) sends its signal to the main thread only, so the
+// tick interrupts main-thread code at any instruction and never runs at the
+// same time as it, like a hardware timer interrupt. Ticks lie on the
+// millisecond boundaries of CLOCK_MONOTONIC. Instead of firing every
+// millisecond, the timer is armed for the next boundary at which a slot is
+// due (or the next boundary at all while a slot is behind): the milliseconds
+// skipped are those in which a tick would have found nothing to do.
+//
+// In virtual time the clock is a counter moved by EMU_ClockAdvance, which
+// runs the tick for every millisecond.
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "common.h"
+#include "emu_clock.h"
+
+typedef int64_t s64;
+
+volatile u8 priority_ready;
+
+static volatile u32 msec_cbtime[3];
+static volatile u8 timer_enable;
+static u16 (*volatile timer_callback)(void);
+
+static int virtual_time;
+static volatile u32 virtual_ms;
+static volatile int tick_on;           // CLOCK_Init done and not stopped
+static volatile u32 first_tick;        // no tick before this time (ms)
+static volatile sig_atomic_t in_tick;  // ALARMhandler is running
+static void (*idle_hook)(void);
+
+static int have_timer;
+static timer_t tick_timer;
+static int tick_signal_no;
+
+static s64 mono_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (s64)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+u32 CLOCK_getms(void)
+{
+    if (virtual_time)
+        return virtual_ms;
+    return (u32)(mono_ns() / 1000000);
+}
+
+// ---- Real-time timer ----------------------------------------------------
+
+static void arm_at_ms(s64 ms)
+{
+    struct itimerspec its = {};
+    its.it_value.tv_sec = (time_t)(ms / 1000);
+    its.it_value.tv_nsec = (long)(ms % 1000) * 1000000;
+    timer_settime(tick_timer, TIMER_ABSTIME, &its, NULL);
+}
+
+static void disarm(void)
+{
+    struct itimerspec its = {};
+    timer_settime(tick_timer, 0, &its, NULL);
+}
+
+// Arms the timer for the next millisecond boundary at which a slot is due.
+// Runs in the tick or with the tick signal blocked.
+static void arm_next(void)
+{
+    if (virtual_time || !have_timer)
+        return;
+    if (!tick_on) {
+        disarm();
+        return;
+    }
+    s64 now = mono_ns() / 1000000;
+    u32 now32 = (u32)now;
+    u8 en = timer_enable;
+    int any = 0;
+    s64 next = 0;
+    for (int slot = 0; slot < 3; slot++) {
+        if (!(en & (1 << slot)))
+            continue;
+        if (slot == LAST_PRIORITY && !timer_callback)
+            continue;
+        s64 due = now + (s32)(msec_cbtime[slot] - now32);
+        if (!any || due < next)
+            next = due;
+        any = 1;
+    }
+    if (!any) {
+        disarm();
+        return;
+    }
+    if (next <= now)
+        next = now + 1;  // due or behind: the next boundary
+    s64 first = now + (s32)(first_tick - now32);
+    if (next < first)
+        next = first;
+    arm_at_ms(next);
+}
+
+// Re-arms after the main thread changed a deadline. Inside the tick nothing
+// is needed: the tick re-arms when it ends.
+static void reschedule(void)
+{
+    if (virtual_time || !have_timer || in_tick)
+        return;
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, tick_signal_no);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    arm_next();
+    pthread_sigmask(SIG_SETMASK, &old, NULL);
+}
+
+static void tick_handler(int sig, siginfo_t *info, void *ctx)
+{
+    (void)sig;
+    (void)info;
+    (void)ctx;
+    int saved_errno = errno;
+    if (tick_on && CLOCK_Reached(CLOCK_getms(), first_tick)) {
+        in_tick = 1;
+        ALARMhandler();
+        in_tick = 0;
+    }
+    arm_next();
+    errno = saved_errno;
+}
+
+static int start_real_timer(void)
+{
+    if (!have_timer) {
+        tick_signal_no = SIGRTMIN + 4;
+        struct sigaction sa = {};
+        sa.sa_sigaction = tick_handler;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(tick_signal_no, &sa, NULL) != 0)
+            return 0;
+        struct sigevent sev = {};
+        sev.sigev_notify = SIGEV_THREAD_ID;
+        sev.sigev_signo = tick_signal_no;
+        sev._sigev_un._tid = gettid();
+        if (timer_create(CLOCK_MONOTONIC, &sev, &tick_timer) != 0)
+            return 0;
+        have_timer = 1;
+    }
+    // Make sure the main thread accepts the tick.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, tick_signal_no);
+    pthread_sigmask(SIG_UNBLOCK, &set, NULL);
+    return 1;
+}
+
+int EMU_ClockSignal(void) { return have_timer ? tick_signal_no : SIGRTMIN + 4; }
+
+// ---- Virtual time -------------------------------------------------------
+
+void EMU_ClockSetVirtual(int on, u32 start_ms)
+{
+    virtual_time = on != 0;
+    virtual_ms = start_ms;
+}
+
+int EMU_ClockIsVirtual(void) { return virtual_time; }
+
+void EMU_ClockAdvance(void)
+{
+    if (!virtual_time)
+        return;
+    virtual_ms = virtual_ms + 1;
+    // A busy wait inside the tick only lets the time pass.
+    if (tick_on && !in_tick && CLOCK_Reached(virtual_ms, first_tick)) {
+        in_tick = 1;
+        ALARMhandler();
+        in_tick = 0;
+    }
+}
+
+void EMU_ClockStop(void)
+{
+    tick_on = 0;
+    if (have_timer)
+        disarm();
+}
+
+void EMU_SetIdleHook(void (*hook)(void)) { idle_hook = hook; }
+
+void EMU_Idle(void)
+{
+    if (virtual_time) {
+        if (idle_hook && !in_tick)
+            idle_hook();
+        else
+            EMU_ClockAdvance();
+        return;
+    }
+    // One short sleep; a tick may end it early, the caller spins again.
+    struct timespec ts = {0, 200000};
+    nanosleep(&ts, NULL);
+}
+
+// ---- Scheduler ----------------------------------------------------------
+
+void CLOCK_Init(void)
+{
+    timer_callback = NULL;
+    timer_enable = 0;
+    first_tick = CLOCK_getms() + 100;
+    tick_on = 1;
+    if (virtual_time)
+        return;
+    if (!start_real_timer()) {
+        tfp_printf("Couldn't start timer\n");
+        exit(1);
+    }
+    reschedule();
+}
+
+void CLOCK_SetMsecCallback(int cb, u32 msec)
+{
+    if (cb < 0 || cb >= LAST_PRIORITY)
+        return;
+    msec_cbtime[cb] = CLOCK_getms() + msec;
+    __atomic_fetch_or(&timer_enable, (u8)(1 << cb), __ATOMIC_SEQ_CST);
+    reschedule();
+}
+
+void CLOCK_ClearMsecCallback(int cb)
+{
+    if (cb < 0 || cb >= LAST_PRIORITY)
+        return;
+    __atomic_fetch_and(&timer_enable, (u8)~(1 << cb), __ATOMIC_SEQ_CST);
+}
+
+void CLOCK_StartTimer(unsigned int us, u16 (*cb)(void))
+{
+    // The protocols give delays in microseconds; the emulated clock counts
+    // each unit as one millisecond.
+    timer_callback = cb;
+    msec_cbtime[LAST_PRIORITY] = CLOCK_getms() + us;
+    __atomic_fetch_or(&timer_enable, (u8)(1 << LAST_PRIORITY), __ATOMIC_SEQ_CST);
+    reschedule();
+}
+
+void CLOCK_StopTimer(void)
+{
+    __atomic_fetch_and(&timer_enable, (u8)~(1 << LAST_PRIORITY), __ATOMIC_SEQ_CST);
+}
+
+void CLOCK_StartWatchdog(void) {}
+
+void CLOCK_ResetWatchdog(void) {}
+
+void CLOCK_ClearReady(u8 mask)
+{
+    __atomic_fetch_and(&priority_ready, (u8)~mask, __ATOMIC_SEQ_CST);
+}
+
+void CLOCK_Delay(u32 ms)
+{
+    u32 end = CLOCK_getms() + ms;
+    while (!CLOCK_Reached(CLOCK_getms(), end))
+        EMU_Idle();
+}
+
+void medium_priority_cb(void) {}
+
+// One tick. Each slot reads the clock afresh and advances its deadline by
+// exactly one period (or one callback delay), so a slot that fell behind
+// fires once per tick until it has caught up.
+void ALARMhandler(void)
+{
+    if ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback &&
+        CLOCK_Reached(CLOCK_getms(), msec_cbtime[LAST_PRIORITY])) {
+        u16 next = timer_callback();
+        // 0: called again on the next tick (unless the callback stopped it).
+        if (next)
+            msec_cbtime[LAST_PRIORITY] = msec_cbtime[LAST_PRIORITY] + next;
+    }
+    if ((timer_enable & (1 << MEDIUM_PRIORITY)) &&
+        CLOCK_Reached(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
+        medium_priority_cb();
+        __atomic_fetch_or(&priority_ready, (u8)(1 << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
+        msec_cbtime[MEDIUM_PRIORITY] = msec_cbtime[MEDIUM_PRIORITY] + 5;
+    }
+    if ((timer_enable & (1 << LOW_PRIORITY)) &&
+        CLOCK_Reached(CLOCK_getms(), msec_cbtime[LOW_PRIORITY])) {
+        __atomic_fetch_or(&priority_ready, (u8)(1 << LOW_PRIORITY), __ATOMIC_SEQ_CST);
+        msec_cbtime[LOW_PRIORITY] = msec_cbtime[LOW_PRIORITY] + 100;
+    }
+}

@@ -1,0 +1,38 @@
+// The emulated timer interrupt and the clock behind CLOCK_getms.
+//
+// Real time: a POSIX timer on CLOCK_MONOTONIC whose signal is delivered to
+// the main thread, so the tick (ALARMhandler) interrupts main-thread code at
+// any instruction and never runs at the same time as it. The timer is armed
+// for the next millisecond at which a slot is due, so an idle process is not
+// woken 1000 times a second; the slots see exactly what a tick every
+// millisecond would give them.
+//
+// Virtual time: no OS timer. The clock only moves when EMU_ClockAdvance is
+// called; each call is one millisecond and runs the tick once (from 100 ms
+// after CLOCK_Init on). Used by the headless board and by the tests.
+#pragma once
+
+#include <stdint.h>
+
+typedef uint32_t u32;
+
+// Selects virtual time (on != 0) before CLOCK_Init; the clock then starts at
+// start_ms (a test can start just below the 2^32 wrap).
+void EMU_ClockSetVirtual(int on, u32 start_ms);
+int EMU_ClockIsVirtual(void);
+// Virtual time: one millisecond passes, and the tick runs once for it when
+// the tick is armed. Does nothing in real time.
+void EMU_ClockAdvance(void);
+// Disarms the tick. Called on every exit path before the process ends; safe
+// to call more than once and before CLOCK_Init.
+void EMU_ClockStop(void);
+
+// One spin of a firmware busy-wait loop (waiting for a flag the tick sets,
+// waiting for a button): in real time a short sleep, in virtual time the
+// idle hook (default: EMU_ClockAdvance), so virtual time moves on.
+void EMU_Idle(void);
+// Installs the virtual-time idle hook; NULL restores EMU_ClockAdvance.
+void EMU_SetIdleHook(void (*hook)(void));
+
+// Number of the tick signal (the benchmark and tests may block it).
+int EMU_ClockSignal(void);
