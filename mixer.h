@@ -55,8 +55,9 @@ s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *raw,
                       volatile s32 *values, enum LimitMask flags);
 // The raw input array, indexed by source number (45 entries).
 volatile s32 *MIXER_GetInputs(void);
-// Copies each input 1..14 that differs from cache[] by more than
-// `threshold` into cache[]; 1 if any was copied.
+// Copies each input 1..14 that differs from cache[i] by more than
+// `threshold` into cache[i] (cache has NUM_INPUTS + 1 entries, indexed by
+// input number); 1 if any was copied.
 int MIXER_GetCachedInputs(s32 *cache, unsigned threshold);
 // Value of source number `idx` (no inversion bit); channels through
 // MIXER_GetChannel(idx - 15, opts).
@@ -90,3 +91,5 @@ int MIXER_GetMixers(int ch, struct Mixer *mixers, int count);
 void MIXER_InitMixer(struct Mixer *mixer, unsigned ch);
 const char *MIXER_TemplateName(enum TemplateType tmpl);
 const char *MIXER_SwashType(enum SwashType swash_type);
+// Power-on state of the mixer's private data and trim registration (tests).
+void MIXER_Reset(void);

@@ -1,0 +1,679 @@
+// The mixer engine, trim values and trim buttons, and the maintenance of
+// the mixer list.
+//
+// Evaluation order: the mixers run in Model.mixers order, which
+// MIXER_SetMixers keeps grouped by destination (output channels 1..12, then
+// virtual channels 1..10). A mixer that reads a destination evaluated later
+// in the list sees that destination's value from the previous pass (5 ms
+// earlier). Model files and users rely on this one-pass delay, so the list
+// is deliberately not reordered by data dependency.
+#include "common.h"
+#include "mixer.h"
+#include "buttons.h"
+#include "music.h"
+
+// Indexed by source number: 1..14 inputs of this pass, 15..26 output channel
+// mixer results, 27..36 virtual channel results, 37..44 PPM sources. Mixer
+// results persist from pass to pass.
+static volatile s32 raw[NUM_SOURCES + 1];
+
+static buttonAction_t button_action;
+static u32 last_trim_music_time;
+
+static inline s32 clamp16(s64 v)
+{
+    if (v > 32767)
+        return 32767;
+    if (v < -32768)
+        return -32768;
+    return (s32)v;
+}
+
+// A source number past the end of the raw array (only possible from a
+// damaged record) reads as 0, so it is never on and adds nothing.
+static inline s32 read_raw(volatile s32 *r, unsigned n)
+{
+    return n <= NUM_SOURCES ? r[n] : 0;
+}
+
+static inline int template_is_cyclic(unsigned t)
+{
+    return t == MIXERTEMPLATE_CYC1 || t == MIXERTEMPLATE_CYC2 || t == MIXERTEMPLATE_CYC3;
+}
+
+void MIXER_Init(void)
+{
+    for (unsigned i = 0; i < NUM_OUT_CHANNELS; i++)
+        Channels[i] = 0;
+    for (unsigned i = 0; i <= NUM_SOURCES; i++)
+        raw[i] = 0;
+}
+
+volatile s32 *MIXER_GetInputs(void) { return raw; }
+
+unsigned switch_is_on(unsigned sw, volatile s32 *r)
+{
+    if (sw == 0)
+        return 1;
+    s32 v = read_raw(r, sw & SOURCE_NUMBER_MASK);
+    if (sw & SOURCE_INVERTED)
+        v = -v;
+    return v > 0;
+}
+
+static int trainer_active(void)
+{
+    unsigned sw = Model.train_sw;
+    return sw != 0 && switch_is_on(sw, raw);
+}
+
+// First PPM channel whose map entry names `idx`, or -1.
+static int map_ppm_channels(int idx)
+{
+    for (int j = 0; j < NUM_PPM_INPUTS; j++)
+        if (Model.ppm_map[j] == idx)
+            return j;
+    return -1;
+}
+
+void MIXER_UpdateRawInputs(void)
+{
+    unsigned mode = Model.num_ppmin >> 6;
+    int replace_inputs = mode == PPM_IN_TRAIN2 && trainer_active();
+    for (unsigned i = 1; i <= NUM_INPUTS; i++) {
+        int j = replace_inputs ? map_ppm_channels((int)i) : -1;
+        if (j >= 0) {
+            // Without a PPM frame the input keeps its last value.
+            if (ppmSync)
+                raw[i] = ppmChannels[j];
+        } else {
+            raw[i] = CHAN_ReadInput((int)MIXER_MapChannel(i));
+        }
+    }
+    if (mode == PPM_IN_SOURCE && ppmSync) {
+        unsigned count = Model.num_ppmin & 0x3f;
+        if (count > NUM_PPM_INPUTS)
+            count = NUM_PPM_INPUTS;
+        for (unsigned k = 0; k < count; k++)
+            raw[SOURCE_FIRST_PPM + k] = ppmChannels[k];
+    }
+}
+
+// ---- Trim values -------------------------------------------------------------
+
+s8 *MIXER_GetTrim(unsigned i)
+{
+    if (i >= NUM_TRIMS)
+        return NULL;
+    struct Trim *t = &Model.trims[i];
+    unsigned sw = t->sw;
+    if (sw == 0)
+        return &t->value[0];
+    // The switch's positions 0, 1, 2 select the three values.
+    for (unsigned j = 0; j < 3; j++)
+        if (read_raw(raw, sw + j) > 0)
+            return &t->value[j];
+    return &t->value[0];
+}
+
+s32 MIXER_GetTrimValue(int i)
+{
+    if (i < 0 || i >= NUM_TRIMS)
+        return 0;
+    s32 value = *MIXER_GetTrim((unsigned)i);
+    unsigned step = Model.trims[i].step;
+    if (step < 10)
+        return value * (s32)step * 100 / 10;  // tenths of a percent per count
+    return value * 100;                       // one percent per count
+}
+
+s32 get_trim(unsigned src)
+{
+    for (int i = 0; i < NUM_TRIMS; i++) {
+        unsigned tsrc = Model.trims[i].src;
+        if (tsrc && MIXER_MapChannel(tsrc) == src)
+            return MIXER_GetTrimValue(i);
+    }
+    return 0;
+}
+
+unsigned MIXER_SourceHasTrim(unsigned src)
+{
+    for (int i = 0; i < NUM_TRIMS; i++) {
+        unsigned tsrc = Model.trims[i].src;
+        if (tsrc && MIXER_MapChannel(tsrc) == src)
+            return 1;
+    }
+    return 0;
+}
+
+// ---- Mixers ------------------------------------------------------------------
+
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value)
+{
+    unsigned src = mixer->src;
+    unsigned n = src & SOURCE_NUMBER_MASK;
+    unsigned dest = mixer->dest;
+    // A destination outside the channels would write past the raw array.
+    if (n == 0 || dest >= NUM_CHANNELS)
+        return;
+    if (!switch_is_on(mixer->sw, r))
+        return;
+    volatile s32 *d = &r[SOURCE_FIRST_CHANNEL + dest];
+
+    s32 x = read_raw(r, n);
+    if (src & SOURCE_INVERTED)
+        x = -x;
+    // 64 bits: an unshaped input times a scalar can exceed 32 bits only for
+    // out-of-scale PPM values, but the products below use the same width.
+    s64 v = CURVE_Evaluate(x, &mixer->curve);
+    v = v * mixer->scalar / 100 + (s64)mixer->offset * 100;
+
+    s64 dv = *d;
+    switch (mixer->flags & MIXER_MUX_MASK) {
+    case MUX_REPLACE:
+        break;
+    case MUX_MULTIPLY:
+        // Two values near full scale: the product needs more than 32 bits.
+        v = dv * v / 10000;
+        break;
+    case MUX_ADD:
+        v = dv + v;
+        break;
+    case MUX_MAX:
+        v = v > dv ? v : dv;
+        break;
+    case MUX_MIN:
+        v = v < dv ? v : dv;
+        break;
+    case MUX_DELAY: {
+        if (v == 0 || !orig_value) {
+            v = dv;
+            break;
+        }
+        s64 p = v / 100;
+        if (p < 0)
+            p = -p;
+        if (p == 0) {
+            v = dv;
+            break;
+        }
+        s64 rate = 50000 / (p * 50);
+        s64 o = *orig_value;
+        if (dv > o + rate)
+            v = o + rate;
+        else if (dv < o - rate)
+            v = o - rate;
+        else
+            v = dv;
+        break;
+    }
+    case MUX_BEEP:
+    case MUX_VOICE:
+        // Sounds when the destination has just reached the mixer's value.
+        if (orig_value && *orig_value / 10 != v / 10 && dv / 10 == v / 10) {
+            if ((mixer->flags & MIXER_MUX_MASK) == MUX_BEEP) {
+                MUSIC_Play(MUSIC_SAVING);
+            } else {
+                u16 music_id = Model.voice.mixer[dest].music;
+                if (music_id)
+                    MUSIC_Play(music_id);
+            }
+        }
+        v = dv;
+        break;
+    default:  // 8..15 act as replace
+        break;
+    }
+    if (mixer->flags & MIXER_APPLY_TRIM) {
+        s32 trim = get_trim(n);
+        v = (src & SOURCE_INVERTED) ? v - trim : v + trim;
+    }
+    *d = clamp16(v);
+}
+
+void MIXER_EvalMixers(volatile s32 *r)
+{
+    // The destinations' values before this pass, for delay, beep and voice.
+    s32 orig[NUM_CHANNELS];
+    for (unsigned i = 0; i < NUM_CHANNELS; i++)
+        orig[i] = r[SOURCE_FIRST_CHANNEL + i];
+    for (unsigned i = 0; i < NUM_MIXERS; i++) {
+        struct Mixer *m = &Model.mixers[i];
+        if ((m->src & SOURCE_NUMBER_MASK) == 0)
+            break;
+        unsigned dest = m->dest;
+        if (dest >= NUM_CHANNELS)
+            continue;
+        MIXER_ApplyMixer(m, r, &orig[dest]);
+    }
+}
+
+s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
+{
+    if (cycnum < 1 || cycnum > 3)
+        return 0;
+    unsigned type = Model.swash_type;
+    if (type == SWASH_TYPE_NONE || type >= SWASH_TYPE_LAST)
+        return r[SOURCE_FIRST_VIRTUAL - 1 + cycnum];
+    s32 a = r[SWASH_SRC_AILERON];
+    s32 e = r[SWASH_SRC_ELEVATOR];
+    s32 c = r[SWASH_SRC_COLLECTIVE];
+    unsigned inv = Model.swash_invert;
+    if (inv & SWASH_INV_ELEVATOR_MASK)
+        e = -e;
+    if (inv & SWASH_INV_AILERON_MASK)
+        a = -a;
+    if (inv & SWASH_INV_COLLECTIVE_MASK)
+        c = -c;
+    a = Model.swashmix[0] * a / 100;
+    e = Model.swashmix[1] * e / 100;
+    c = Model.swashmix[2] * c / 100;
+    s32 out[3];
+    switch (type) {
+    case SWASH_TYPE_120:
+        out[0] = c - e;
+        out[1] = c + e / 2 + a;
+        out[2] = c + e / 2 - a;
+        break;
+    case SWASH_TYPE_120X:
+        out[0] = c - a;
+        out[1] = c + a / 2 + e;
+        out[2] = c + a / 2 - e;
+        break;
+    case SWASH_TYPE_140:
+        out[0] = c - e;
+        out[1] = c + e + a;
+        out[2] = c + e - a;
+        break;
+    default:  // SWASH_TYPE_90
+        out[0] = c - e;
+        out[1] = c + a;
+        out[2] = c - a;
+        break;
+    }
+    return out[cycnum - 1];
+}
+
+// ---- Outputs -----------------------------------------------------------------
+
+s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *r, volatile s32 *values,
+                      enum LimitMask flags)
+{
+    if (channel >= NUM_CHANNELS)
+        return 0;
+    s32 v = r[SOURCE_FIRST_CHANNEL + channel] + get_trim(SOURCE_FIRST_CHANNEL + channel);
+    if (channel >= NUM_OUT_CHANNELS || !limit)
+        return v;
+    int safety = 0;
+    if ((flags & APPLY_SAFETY) && limit->safetysw && switch_is_on(limit->safetysw, r)) {
+        v = limit->safetyval * 100;
+        safety = 1;
+    }
+    if (flags & APPLY_SCALAR) {
+        s32 s = (v < 0 && limit->servoscale_neg) ? limit->servoscale_neg : limit->servoscale;
+        v = v * s / 100;
+    }
+    if ((flags & APPLY_REVERSE) && (limit->flags & CH_REVERSE))
+        v = -v;
+    if (flags & APPLY_SUBTRIM)
+        v += limit->subtrim * 10;
+    if (!safety && values && (flags & APPLY_SPEED) && limit->speed) {
+        // Change per 5 ms pass: 10000 in about 6 / speed seconds.
+        s32 rate = (s32)((((u32)limit->speed * 10000) / 60 * 5) / 100);
+        s32 prev = values[channel];
+        if (v > prev + rate)
+            v = prev + rate;
+        else if (v < prev - rate)
+            v = prev - rate;
+    }
+    if (flags & APPLY_LIMITS) {
+        if (v > limit->max * 100)
+            v = limit->max * 100;
+        else if (v < -limit->min * 100)
+            v = -limit->min * 100;
+    } else {
+        v = clamp16(v);
+    }
+    return v;
+}
+
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags)
+{
+    if (channel >= NUM_CHANNELS)
+        return 0;
+    if (channel < NUM_OUT_CHANNELS && (Model.num_ppmin >> 6) == PPM_IN_TRAIN1 && trainer_active()) {
+        int j = map_ppm_channels((int)channel);
+        if (j >= 0)
+            return ppmSync ? ppmChannels[j] : Channels[channel];
+    }
+    struct Limit *limit = channel < NUM_OUT_CHANNELS ? &Model.limits[channel] : NULL;
+    return MIXER_ApplyLimits(channel, limit, raw, Channels, flags);
+}
+
+void MIXER_CalcChannels(void)
+{
+    MIXER_UpdateRawInputs();
+    MIXER_EvalMixers(raw);
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
+        unsigned t = Model.templates[ch];
+        if (template_is_cyclic(t))
+            raw[SOURCE_FIRST_CHANNEL + ch] = clamp16(MIXER_CreateCyclicOutput(raw, t - 3));
+    }
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
+}
+
+int MIXER_GetCachedInputs(s32 *cache, unsigned threshold)
+{
+    int changed = 0;
+    for (unsigned i = 1; i <= NUM_INPUTS; i++) {
+        s32 v = raw[i];
+        s64 diff = (s64)v - cache[i];
+        if (diff < 0)
+            diff = -diff;
+        if (diff > threshold) {
+            cache[i] = v;
+            changed = 1;
+        }
+    }
+    return changed;
+}
+
+int MIXER_GetSourceVal(int idx, u32 opts)
+{
+    if (idx >= SOURCE_FIRST_CHANNEL && idx < SOURCE_FIRST_PPM)
+        return MIXER_GetChannel((unsigned)(idx - SOURCE_FIRST_CHANNEL), (enum LimitMask)opts);
+    if (idx < 0)
+        return 0;
+    return read_raw(raw, (unsigned)idx);
+}
+
+int MIXER_SourceAsBoolean(unsigned src)
+{
+    if (src == 0)
+        return 0;
+    s32 v = MIXER_GetSourceVal((int)(src & SOURCE_NUMBER_MASK), APPLY_SAFETY);
+    if (src & SOURCE_INVERTED)
+        v = -v;
+    return v + 10000 > 1000;
+}
+
+// ---- Trim buttons ------------------------------------------------------------
+
+void MIXER_RegisterTrimButtons(void)
+{
+    BUTTON_UnregisterCallback(&button_action);
+    u32 mask = 0;
+    for (unsigned i = 0; i < NUM_TRIMS; i++) {
+        unsigned pos = Model.trims[i].pos, neg = Model.trims[i].neg;
+        if (pos && pos <= 32)
+            mask |= 1u << (pos - 1);
+        if (neg && neg <= 32)
+            mask |= 1u << (neg - 1);
+    }
+    BUTTON_RegisterCallback(&button_action, mask, BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS,
+                            MIXER_UpdateTrim, NULL);
+}
+
+static int button_in(u32 buttons, unsigned b)
+{
+    return b && b <= 32 && (buttons & (1u << (b - 1)));
+}
+
+static void announce(unsigned button, int on)
+{
+    if (button == 0 || button > NUM_BUTTON_VOICES)
+        return;
+    struct ButtonVoice *bv = &Model.voice.buttons[button - 1];
+    u16 music_id = on ? bv->on : bv->off;
+    if (music_id)
+        MUSIC_Play(music_id);
+}
+
+// Trim buttons acting as a switch (step codes 191..194).
+static void trim_as_switch(s8 *value, unsigned step, int decrease, unsigned button, unsigned flags)
+{
+    int press = (flags & BUTTON_PRESS) != 0;
+    int release = (flags & BUTTON_RELEASE) != 0;
+    switch (step) {
+    case TRIM_ONOFF:
+        if (press) {
+            *value = decrease ? -100 : 100;
+            announce(button, 1);
+        }
+        break;
+    case TRIM_TOGGLE:
+        if (press) {
+            *value = *value == -100 ? 100 : -100;
+            if (*value != -100)
+                announce(button, 1);
+        }
+        break;
+    case TRIM_MOMENTARY:
+        if (press) {
+            *value = 100;
+            announce(button, 1);
+        } else if (release) {
+            *value = -100;
+            announce(button, 0);
+        }
+        break;
+    case TRIM_3POS:
+        if (press) {
+            *value = decrease ? -100 : 100;
+            announce(button, 1);
+        } else if (release) {
+            *value = 0;
+            announce(button, 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+unsigned MIXER_UpdateTrim(u32 buttons, unsigned flags, void *data)
+{
+    (void)data;
+    int longpress = (flags & BUTTON_LONGPRESS) != 0;
+    s32 base = longpress ? 9 : 1;
+    unsigned volume = Transmitter.volume * 10;
+    for (unsigned i = 0; i < NUM_TRIMS; i++) {
+        struct Trim *t = &Model.trims[i];
+        int decrease;
+        unsigned button;
+        if (button_in(buttons, t->neg)) {
+            decrease = 1;
+            button = t->neg;
+        } else if (button_in(buttons, t->pos)) {
+            decrease = 0;
+            button = t->pos;
+        } else {
+            continue;
+        }
+        s8 *value = MIXER_GetTrim(i);
+        unsigned step = t->step;
+        if (step >= TRIM_ONOFF) {
+            trim_as_switch(value, step, decrease, button, flags);
+            continue;
+        }
+        if (flags & BUTTON_RELEASE)
+            continue;
+        s32 s;
+        if (step >= 100)
+            s = (s32)step - 90;
+        else if (step > 10)
+            s = (s32)step * base / 10;
+        else
+            s = base;
+        if (decrease)
+            s = -s;
+        s32 old = *value;
+        s32 n = old + s;
+        s32 v;
+        int at_end = 1;
+        if ((old > 0 && n <= 0) || (old < 0 && n >= 0))
+            v = 0;  // the trim stops at the centre
+        else if (n > 100)
+            v = 100;
+        else if (n < -100)
+            v = -100;
+        else {
+            v = n;
+            at_end = 0;
+        }
+        *value = (s8)v;
+        if (at_end && longpress)
+            BUTTON_InterruptLongPress();
+        if (v == 0) {
+            SOUND_SetFrequency(3951, volume);
+            SOUND_StartWithoutVibrating(100, NULL);
+        } else {
+            u32 now = CLOCK_getms();
+            if (now - last_trim_music_time > 150) {
+                last_trim_music_time = now;
+                unsigned freq;
+                s32 as = s < 0 ? -s : s;
+                s32 av = v < 0 ? -v : v;
+                s32 aold = old < 0 ? -old : old;
+                if (as <= 8)
+                    freq = av > aold ? 1300 : 1000;
+                else
+                    freq = (unsigned)(av * 10 + 1000);
+                SOUND_SetFrequency(freq, volume);
+                SOUND_StartWithoutVibrating(100, NULL);
+            }
+        }
+    }
+    return 1;
+}
+
+// ---- Mixer list --------------------------------------------------------------
+
+static inline int slot_used(const struct Mixer *m) { return (m->src & SOURCE_NUMBER_MASK) != 0; }
+
+int MIXER_GetMixers(int ch, struct Mixer *mixers, int count)
+{
+    int n = 0;
+    for (unsigned i = 0; i < NUM_MIXERS && n < count; i++) {
+        struct Mixer *m = &Model.mixers[i];
+        if (slot_used(m) && m->dest == ch)
+            memcpy(&mixers[n++], m, sizeof(*m));
+    }
+    return n;
+}
+
+// Removes free slots and the mixers of destinations whose template has no
+// mixers (none, cyclic); keeps the order. Returns the number of slots kept.
+static unsigned compact_mixers(void)
+{
+    unsigned p = 0;
+    for (unsigned i = 0; i < NUM_MIXERS; i++) {
+        struct Mixer *m = &Model.mixers[i];
+        if (!slot_used(m))
+            continue;
+        unsigned t = MIXER_GetTemplate(m->dest);
+        if (t == MIXERTEMPLATE_NONE || template_is_cyclic(t))
+            continue;
+        if (p != i)
+            memcpy(&Model.mixers[p], m, sizeof(*m));
+        p++;
+    }
+    if (p < NUM_MIXERS)
+        memset(&Model.mixers[p], 0, (NUM_MIXERS - p) * sizeof(struct Mixer));
+    return p;
+}
+
+// Orders the list by destination, stable within a destination; drops slots
+// whose destination is not a channel.
+static void regroup_mixers(void)
+{
+    static struct Mixer sorted[NUM_MIXERS];
+    memset(sorted, 0, sizeof(sorted));
+    int n = 0;
+    for (int ch = 0; ch < NUM_CHANNELS; ch++)
+        n += MIXER_GetMixers(ch, &sorted[n], NUM_MIXERS - n);
+    memcpy(Model.mixers, sorted, sizeof(sorted));
+}
+
+int MIXER_SetMixers(struct Mixer *mixers, int count)
+{
+    if (!mixers || count < 0)
+        count = 0;
+    if (count > 0) {
+        unsigned d = mixers[0].dest;
+        int k = 0;
+        for (unsigned i = 0; i < NUM_MIXERS; i++)
+            if (slot_used(&Model.mixers[i]) && Model.mixers[i].dest != d)
+                k++;
+        if (count + k > NUM_MIXERS) {
+            tfp_printf("Need %d free mixers, but only %d are available\n", count, NUM_MIXERS - k);
+            return 0;
+        }
+        for (unsigned i = 0; i < NUM_MIXERS; i++)
+            if (slot_used(&Model.mixers[i]) && Model.mixers[i].dest == d)
+                Model.mixers[i].src = 0;
+    }
+    unsigned p = compact_mixers();
+    for (int i = 0; i < count && p < NUM_MIXERS; i++) {
+        struct Mixer m;
+        memcpy(&m, &mixers[i], sizeof(m));
+        // A fixed curve needs no input but must occupy a slot.
+        if ((m.src & SOURCE_NUMBER_MASK) == 0 && CURVE_TYPE(&m.curve) == CURVE_FIXED)
+            m.src = INP_AILERON;
+        if ((m.src & SOURCE_NUMBER_MASK) == 0)
+            continue;
+        if (MIXER_GetTemplate(m.dest) != MIXERTEMPLATE_COMPLEX)
+            m.flags |= MIXER_APPLY_TRIM;
+        memcpy(&Model.mixers[p++], &m, sizeof(m));
+    }
+    regroup_mixers();
+    return 1;
+}
+
+void MIXER_InitMixer(struct Mixer *mixer, unsigned ch)
+{
+    mixer->src = (u8)(ch + 1);
+    mixer->dest = (u8)ch;
+    mixer->scalar = 100;
+    mixer->offset = 0;
+    mixer->sw = 0;
+    mixer->curve.type = (mixer->curve.type & CURVE_SMOOTHING) | CURVE_EXPO;
+    memset(mixer->curve.points, 0, sizeof(mixer->curve.points));
+}
+
+const char *MIXER_TemplateName(enum TemplateType tmpl)
+{
+    switch (tmpl) {
+    case MIXERTEMPLATE_NONE: return "None";
+    case MIXERTEMPLATE_SIMPLE: return "Simple";
+    case MIXERTEMPLATE_EXPO_DR: return "Expo&DR";
+    case MIXERTEMPLATE_COMPLEX: return "Complex";
+    case MIXERTEMPLATE_CYC1: return "Cyclic1";
+    case MIXERTEMPLATE_CYC2: return "Cyclic2";
+    case MIXERTEMPLATE_CYC3: return "Cyclic3";
+    }
+    return "Unknown";
+}
+
+const char *MIXER_SwashType(enum SwashType swash_type)
+{
+    switch (swash_type) {
+    case SWASH_TYPE_NONE: return "None";
+    case SWASH_TYPE_120: return "120";
+    case SWASH_TYPE_120X: return "120X";
+    case SWASH_TYPE_140: return "140";
+    case SWASH_TYPE_90: return "90";
+    default: return "";
+    }
+}
+
+// Power-on state of the mixer's private data (tests).
+void MIXER_Reset(void)
+{
+    MIXER_Init();
+    BUTTON_UnregisterCallback(&button_action);
+    memset(&button_action, 0, sizeof(button_action));
+    last_trim_music_time = 0;
+}
