@@ -2,6 +2,8 @@
 // source steppers and the input-change detector.
 #include "common.h"
 #include "inputs.h"
+#include "gui/gui.h"
+#include "music.h"
 
 const char *const tx_stick_names[NUM_STICK_INPUTS] = {
     "RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H",
@@ -171,6 +173,30 @@ int INPUT_SelectInput(int src, int new_source, u8 *changed)
     return new_source | (src & SOURCE_INVERTED);
 }
 
+// Steps past absent inputs in `dir` (non-zero).
+static int skip_ignored(int n, int dir)
+{
+    while (n >= 1 && n <= NUM_INPUTS && source_ignored(n))
+        n += dir;
+    return n;
+}
+
+int INPUT_SelectSource(int src, int dir, u8 *changed)
+{
+    int n = GUI_TextSelectHelper(src & SOURCE_NUMBER_MASK, 0, NUM_SOURCES, (s8)dir, 1, 1, changed);
+    int direction = dir == 0 ? -1 : dir;
+    n = skip_ignored(n, direction);
+    return n | (src & SOURCE_INVERTED);
+}
+
+int INPUT_SelectAbbrevSource(int src, int dir)
+{
+    int n = GUI_TextSelectHelper(src, 0, NUM_SOURCES, (s8)dir, 1, 1, NULL);
+    int direction = dir == 0 ? -1 : dir;
+    n = skip_ignored(n, direction);
+    return INPUT_GetAbbrevSource(src, n, direction);
+}
+
 unsigned MIXER_MapChannel(unsigned channel)
 {
     switch (Transmitter.mode) {
@@ -203,4 +229,41 @@ void INPUT_ResetChanges(void)
 {
     memset(last_analogs, 0, sizeof(last_analogs));
     last_switches = 0;
+}
+
+void INPUT_CheckChanges(void)
+{
+    unsigned changed = 0;
+    s32 value = 0;
+    for (unsigned i = 1; i <= NUM_INPUTS; i++) {
+        s32 reading = CHAN_ReadInput((int)i);
+        if (i <= NUM_STICK_INPUTS) {
+            s8 q = (s8)(reading >> 7);
+            int diff = q - last_analogs[i];
+            if (!changed && (diff > 35 || diff < -35)) {
+                changed = MIXER_MapChannel(i);
+                value = reading;
+                last_analogs[i] = q;
+            }
+        } else {
+            u32 bit = 1u << (i - SOURCE_FIRST_SWITCH);
+            int on = reading > 0;
+            if (!changed && on && !(last_switches & bit)) {
+                changed = i;
+                value = FULL_SCALE_VALUE;
+            }
+            if (on)
+                last_switches |= bit;
+            else
+                last_switches &= ~bit;
+        }
+    }
+    if (!changed)
+        return;
+    GUI_HandleInput((int)changed, value);
+    if (changed >= SOURCE_FIRST_SWITCH && changed <= SOURCE_LAST_SWITCH) {
+        u16 music_id = Model.voice.switches[changed - SOURCE_FIRST_SWITCH].music;
+        if (music_id)
+            MUSIC_Play(music_id);
+    }
 }
