@@ -170,6 +170,9 @@ int PROTOCOL_OptionCount(ProtoOptions opts);
 // Parses group `idx` of `opts` into *opt; 0 when there is no such group.
 int PROTOCOL_OptionParse(ProtoOptions opts, int idx, struct ProtoOption *opt);
 
+// Mode argument of every chip driver's mode-setting operation.
+enum TXRX_State { TXRX_OFF = 0, TX_EN = 1, RX_EN = 2 };
+
 // ---- Framework --------------------------------------------------------------
 enum ProtoState {
     PROTOSTATE_LOADED = 0x01,

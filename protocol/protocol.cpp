@@ -43,7 +43,7 @@ const char *const MODULE_NAME[TX_MODULE_COUNT] = {"CYRF6936", "A7105", "CC2500",
 // Command function of each protocol; null until the protocol is written.
 static const ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
     nullptr,    // None
-    nullptr,    // DEVO
+    DEVO_Cmds,  // DEVO
     // every other protocol: no implementation yet
 };
 
@@ -497,13 +497,19 @@ static void switch_settle(int module)
     }
 }
 
+// Board service of the emulated SPI bus (target/common/emu/spi.cpp): told
+// which module's select line changes, so its transfer log can name the chip.
+void SPI_ChipSelect(int module, int selected);
+
 void PROTO_CS_LO(int module)
 {
     switch_settle(module);
+    SPI_ChipSelect(module, 1);
 }
 
 void PROTO_CS_HI(int module)
 {
+    SPI_ChipSelect(module, 0);
     switch_settle(module);
 }
 
