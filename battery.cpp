@@ -1,2 +1,66 @@
-// Battery watch (being written).
+// Battery watch.
+//
+// Two independent states with 200 mV hysteresis: low (below the warning
+// level: the voltage is announced every batt_warning_interval seconds) and
+// critical (below the critical level: model and settings are saved once and
+// the settings flash is write-protected until the voltage recovers).
 #include "battery.h"
+
+#include "config/model.h"
+#include "config/tx.h"
+#include "extended_audio.h"
+#include "music.h"
+
+// The range test and the low-battery box live with the pages; until those
+// are linked in the weak references are null.
+void PAGE_Test(void) __attribute__((weak));
+void PAGE_ShowLowBattDialog(void) __attribute__((weak));
+
+#define BATTERY_HYSTERESIS 200
+
+static u8 warned;
+static u32 next_battery_warning;
+static u8 warning_pending;  // a warning is still due in this low state
+
+void BATTERY_ResetState(void)
+{
+    warned = 0;
+    next_battery_warning = 0;
+    warning_pending = 0;
+}
+
+u8 BATTERY_Check(void)
+{
+    u16 v = (u16)PWR_ReadVoltage();
+    u32 now = CLOCK_getms();
+
+    if (v < Transmitter.batt_alarm && !(warned & BATTERY_LOW)) {
+        warned |= BATTERY_LOW;
+        next_battery_warning = now;  // the first warning is due at once
+        warning_pending = 1;
+    } else if (v > Transmitter.batt_alarm + BATTERY_HYSTERESIS) {
+        warned &= ~BATTERY_LOW;
+    }
+    if ((warned & BATTERY_LOW) && warning_pending && CLOCK_Reached(now, next_battery_warning)) {
+        MUSIC_PlayValue(MUSIC_BATT_ALARM, v / 10, VOICE_UNIT_VOLT, 2);
+        next_battery_warning = now + Transmitter.batt_warning_interval * 1000u;
+        // Interval 0 ("Off"): one warning per entry into the low state.
+        if (Transmitter.batt_warning_interval == 0)
+            warning_pending = 0;
+    }
+
+    if (v < Transmitter.batt_critical && !(warned & BATTERY_CRITICAL)) {
+        if (PAGE_Test)
+            PAGE_Test();
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+        SPI_FlashBlockWriteEnable(0);
+        warned |= BATTERY_CRITICAL;
+        if (PAGE_ShowLowBattDialog)
+            PAGE_ShowLowBattDialog();
+    } else if (v > Transmitter.batt_critical + BATTERY_HYSTERESIS) {
+        warned &= ~BATTERY_CRITICAL;
+        SPI_FlashBlockWriteEnable(1);
+    }
+    return warned;
+}
