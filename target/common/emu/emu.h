@@ -1,0 +1,122 @@
+// The emulated board: shared state of the front panel and the table of
+// board operations. Two boards exist: the window (FLTK + PortAudio, only in
+// the executable) and the headless board (virtual time, driven by a script).
+// The board services (LCD, power, sound, file system) call the board only
+// through `emu_board`, so the firmware never knows which one runs.
+#pragma once
+
+#include <stdio.h>
+#include "common.h"
+
+// Front-panel state: LCD drawing window and image, held buttons, stick and
+// switch positions, the power-off flag.
+struct Gui {
+    u16 xstart;
+    u16 xend;
+    u16 x, y;
+    s8 dir;
+    u32 buttons;     // bit n: button code n+1 held
+    int throttle;    // right stick vertical, 0..10
+    int rudder;      // left stick horizontal, 0..10
+    int elevator;    // left stick vertical, 0..10
+    int aileron;     // right stick horizontal, 0..10
+    int rud_dr;      // HOLD counter 0..5
+    int ail_dr;      // SWB counter 0..5
+    int ele_dr;      // SWA counter 0..5
+    int gear;        // FMODE counter 0..5
+    u8 powerdown;    // power-off key pressed (never cleared)
+    u8 stick_set;    // bit n: input n set to stick_value[n] by the script
+    s32 stick_value[NUM_STICK_INPUTS + 1];
+    u8 image[LCD_WIDTH * LCD_HEIGHT * 3];  // RGB, row by row
+    u8 init;         // window created; the first watchdog reset places the sticks
+};
+extern struct Gui gui;
+// The LCD image differs from what the board last showed.
+extern volatile u8 lcd_changed;
+
+enum { LCD_PIXEL_LIT = 0x00, LCD_PIXEL_UNLIT = 0xaa };
+
+// Board operations.
+struct EmuBoard {
+    const char *name;
+    void (*lcd_init)(void);     // build and show the front panel
+    void (*check)(void);        // handle pending events without waiting
+    void (*flush)(void);        // repaint damaged parts
+    void (*lcd_update)(void);   // the LCD image changed: show it
+    void (*sleep)(void);        // PWR_Sleep: wait for events or the next step
+    void (*idle)(void);         // called by the firmware's busy waits
+    void (*ask_close)(void);    // window close request
+    // Audio output: open (1 = device available), start the stream fed by
+    // SOUND_Generate (1 = running), stop it, release the library.
+    int (*sound_open)(void);
+    int (*sound_start)(void);
+    void (*sound_stop)(void);
+    void (*sound_close)(void);
+};
+extern const struct EmuBoard *emu_board;
+extern const struct EmuBoard headless_board;
+// The window board; only linked into the executable (weak: null elsewhere).
+extern const struct EmuBoard *EMU_WindowBoard(void) __attribute__((weak));
+
+// Command-line options.
+struct EmuOptions {
+    int headless;
+    const char *script;   // script file (null: standard input)
+    const char *fs_root;  // file-system root
+    const char *wav;      // WAV recording of the buzzer
+    const char *spi_log;  // SPI transfer log
+};
+extern struct EmuOptions emu_options;
+
+// Parses the command line, loads and checks the script, selects the board
+// and, headless, switches the clock to virtual time. Returns 0 to go on;
+// exits itself for --help (0) and for errors (2).
+int EMU_Setup(int argc, char **argv);
+// Selects a board directly (tests).
+void EMU_SetBoard(const struct EmuBoard *board);
+// Ends the process: stops the tick and the audio stream, closes the WAV
+// recording and the SPI log, then exits with `status`.
+[[noreturn]] void EMU_Exit(int status);
+// The "Save && Exit" answer of the close question: the power key's save
+// sequence (range test ended, model and settings saved if changed), exit 0.
+void EMU_CloseSave(void);
+
+// Front-panel keyboard (the window's key map, shared by the headless `key`
+// command). `key` is the toolkit key code (X keysym values: 'a', 0xff51
+// Left, 0xff0d Return, 0xff1b Escape, 0xffe1 Shift), `text` the typed text.
+void EMU_KeyDown(int key, const char *text, int shift);
+void EMU_KeyUp(int key, const char *text, int shift);
+void EMU_FocusLost(void);
+// Button bit for a key (the keymap lookup), -1 if none.
+int EMU_KeymapLookup(int key, const char *text, int shift);
+// Input value for the window fields: "%6.2f%%" of value / 100.
+void EMU_FormatPercent(char *buf, int len, s32 value);
+
+// Stick placement at the first event-loop pass.
+void set_stick_positions(void);
+// Sets stick input 1..4 to any value -10000..10000 (headless script); a
+// key step on that axis goes back to the key positions.
+void EMU_SetStickValue(int input, s32 value);
+
+// LCD as 1-bit rows (1 = lit), for the PNG/PBM writers and tests.
+int LCD_PixelLit(unsigned x, unsigned y);
+
+// File-system root currently used (as given on the command line).
+const char *FS_Root(void);
+void FS_SetRoot(const char *dir);
+// Opens a file under the root; when the exact name does not exist, a
+// name differing only in letter case is used (the flash drive is FAT).
+FILE *FS_Open(const char *path, const char *mode);
+
+// SPI log: every transfer and chip-select change with its time.
+int SPI_LogOpen(const char *file);
+void SPI_LogClose(void);
+// Chip select of a module (called by the chip-select helpers around every
+// transaction): `selected` 1 when the line goes low.
+void SPI_ChipSelect(int module, int selected);
+
+// Image writers (1 = lit pixel).
+int PNG_WriteLcd(const char *file);
+int PBM_WriteLcd(const char *file);
+void LCD_PrintAscii(int fd);
+int PNG_Write1(const char *file, unsigned w, unsigned h, const u8 *lit);

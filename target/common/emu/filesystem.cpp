@@ -1,0 +1,173 @@
+// The handset's flash drive: a directory of the host. FS_Mount makes it the
+// current directory, so every relative file name of the firmware lands in it.
+// The flash drive is a FAT volume, where names are case-insensitive: a
+// relative name that does not exist as written is looked up again ignoring
+// letter case, path element by path element (hand-edited models name their
+// icons and fonts in any case). That lookup sits in front of fopen, so every
+// reader and writer of the firmware gets it.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common.h"
+#include "emu.h"
+
+static char fs_root[1024] = "filesystem/ruzu7z";
+static DIR *dh;
+
+const char *FS_Root(void) { return fs_root; }
+
+void FS_SetRoot(const char *dir)
+{
+    strlcpy(fs_root, dir, sizeof(fs_root));
+}
+
+int FS_Mount(void *FAT, const char *drive)
+{
+    (void)FAT;
+    (void)drive;
+    tfp_printf("Changing directory to: '%s'\n", fs_root);
+    if (chdir(fs_root) != 0)
+        return 0;
+    return 1;
+}
+
+int FS_OpenDir(const char *path)
+{
+    if (dh)
+        closedir(dh);
+    dh = opendir(path);
+    return dh ? 1 : 0;
+}
+
+int FS_ReadDir(char *path)
+{
+    if (!dh)
+        return 0;
+    for (;;) {
+        struct dirent *de = readdir(dh);
+        if (!de)
+            return 0;
+        if (strcmp(de->d_name, ".") == 0 || strcmp(de->d_name, "..") == 0)
+            continue;
+        // 8.3 names on the handset: at most 12 characters.
+        strlcpy(path, de->d_name, 13);
+        return 1;
+    }
+}
+
+void FS_CloseDir(void)
+{
+    if (dh)
+        closedir(dh);
+    dh = NULL;
+}
+
+// Finds `name` in directory `dir` ignoring case; copies the real name into
+// `out`. Returns 1 when found.
+static int match_nocase(const char *dir, const char *name, char *out, size_t outlen)
+{
+    DIR *d = opendir(dir[0] ? dir : ".");
+    if (!d)
+        return 0;
+    int found = 0;
+    struct dirent *de;
+    while ((de = readdir(d)) != NULL) {
+        if (strcasecmp(de->d_name, name) == 0) {
+            strlcpy(out, de->d_name, outlen);
+            found = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// Resolves a relative path element by element ignoring case. The result
+// keeps every element that exists as written; the last element may be
+// missing (a file about to be created). Returns 1 when `out` differs from
+// `path` and names an existing directory chain.
+static int resolve_nocase(const char *path, char *out, size_t outlen)
+{
+    char resolved[1024] = "";
+    const char *p = path;
+    size_t rlen = 0;
+    while (*p) {
+        const char *slash = strchr(p, '/');
+        size_t n = slash ? (size_t)(slash - p) : strlen(p);
+        char elem[256];
+        if (n >= sizeof(elem))
+            return 0;
+        memcpy(elem, p, n);
+        elem[n] = 0;
+        char probe[1024];
+        if (rlen + n + 2 >= sizeof(resolved))
+            return 0;
+        snprintf(probe, sizeof(probe), "%s%s", resolved, elem);
+        struct stat st;
+        char real[256];
+        if (n == 0 || strcmp(elem, ".") == 0 || strcmp(elem, "..") == 0 || stat(probe, &st) == 0) {
+            strlcpy(real, elem, sizeof(real));
+        } else {
+            char dir[1024];
+            strlcpy(dir, resolved, sizeof(dir));
+            if (!match_nocase(dir, elem, real, sizeof(real))) {
+                if (slash)
+                    return 0;  // a directory on the way does not exist at all
+                strlcpy(real, elem, sizeof(real));
+            }
+        }
+        size_t m = strlen(real);
+        memcpy(resolved + rlen, real, m);
+        rlen += m;
+        if (slash) {
+            resolved[rlen++] = '/';
+            p = slash + 1;
+        } else {
+            p += n;
+        }
+        resolved[rlen] = 0;
+    }
+    if (strcmp(resolved, path) == 0)
+        return 0;
+    strlcpy(out, resolved, outlen);
+    return 1;
+}
+
+typedef FILE *(*fopen_fn)(const char *, const char *);
+
+static FILE *real_fopen(const char *path, const char *mode)
+{
+    static fopen_fn next;
+    if (!next)
+        next = (fopen_fn)dlsym(RTLD_NEXT, "fopen");
+    return next(path, mode);
+}
+
+FILE *FS_Open(const char *path, const char *mode)
+{
+    if (!path || !mode)
+        return NULL;
+    if (path[0] == '/' || access(path, F_OK) == 0)
+        return real_fopen(path, mode);
+    char alt[1024];
+    if (resolve_nocase(path, alt, sizeof(alt)))
+        return real_fopen(alt, mode);
+    return real_fopen(path, mode);
+}
+
+// Every fopen of the program goes through the case-insensitive lookup;
+// absolute names (toolkit, system files) are passed straight on.
+extern "C" FILE *fopen(const char *path, const char *mode)
+{
+    int saved = errno;
+    FILE *fh = FS_Open(path, mode);
+    if (fh)
+        errno = saved;
+    return fh;
+}

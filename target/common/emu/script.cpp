@@ -1,0 +1,393 @@
+// Script interpreter of the headless board.
+//
+//   wait MS              let MS milliseconds of simulated time pass
+//   press B / release B  a button by its name (TRIMLV- .. TRIMRH+, Left,
+//                        Right, Down, Up, Enter, Exit; any case)
+//   tap B                press, hold 150 ms, release, wait 150 ms
+//   key K                a keyboard key through the window's key map: a
+//                        character (e, Q = Shift+q, ', \) or Return, Escape,
+//                        Left, Right, Up, Down, Space; "Shift+" in front adds
+//                        Shift. Held 150 ms, then 150 ms pass.
+//   keydown K / keyup K  the two halves of a key stroke
+//   stick AXIS VALUE     LEFT_H, LEFT_V, RIGHT_H, RIGHT_V to -10000..10000
+//   switch NAME COUNT    HOLD, FMODE, SWA, SWB counter to 0..5
+//   channels / inputs    print the 12 channel outputs / the 14 inputs
+//   screen [FILE]        LCD as PNG (.png) or PBM (.pbm), or as text
+//   power                the power key (the firmware powers off)
+//   close save|exit      answer the window's close question
+// '#' starts a comment.
+#include "script.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "emu.h"
+#include "buttons.h"
+#include "inputs.h"
+
+enum ScriptOp {
+    OP_WAIT, OP_PRESS, OP_RELEASE, OP_KEYDOWN, OP_KEYUP, OP_STICK, OP_SWITCH,
+    OP_CHANNELS, OP_INPUTS, OP_SCREEN, OP_POWER, OP_CLOSE_SAVE, OP_CLOSE_EXIT,
+};
+
+struct ScriptCmd {
+    ScriptOp op;
+    int line;
+    s32 a;         // ms, button bit, key code, axis input number, switch
+    s32 b;         // stick value, switch count, shift
+    std::string s; // key text, screen file
+};
+
+static std::vector<ScriptCmd> cmds;
+static size_t pc;
+static u32 due;
+static int loaded;
+static int due_set;
+// After "power" or "close save" the firmware's power-off path ends the run;
+// if it has not after this long, the run is stopped.
+static const u32 POWER_TIMEOUT_MS = 60000;
+static int powering;
+static u32 power_at;
+
+enum { HOLD_MS = 150 };
+
+void SCRIPT_Reset(void)
+{
+    cmds.clear();
+    pc = 0;
+    due = 0;
+    loaded = 0;
+    due_set = 0;
+    powering = 0;
+}
+
+int SCRIPT_Active(void)
+{
+    return loaded && pc < cmds.size();
+}
+
+static int parse_int(const std::string &s, long lo, long hi, s32 *out)
+{
+    if (s.empty())
+        return 0;
+    char *end;
+    long v = strtol(s.c_str(), &end, 10);
+    if (*end || v < lo || v > hi)
+        return 0;
+    *out = (s32)v;
+    return 1;
+}
+
+static int button_bit(const std::string &name)
+{
+    for (unsigned b = BUT_TRIM_LV_NEG; b <= BUT_EXIT; b++)
+        if (strcasecmp(INPUT_ButtonName(b), name.c_str()) == 0)
+            return (int)b - 1;
+    return -1;
+}
+
+struct NamedKey {
+    const char *name;
+    int code;
+    const char *text;
+};
+static const NamedKey named_keys[] = {
+    {"Return", 0xff0d, "\r"}, {"Enter", 0xff0d, "\r"}, {"Escape", 0xff1b, "\x1b"},
+    {"Esc", 0xff1b, "\x1b"}, {"Left", 0xff51, ""}, {"Up", 0xff52, ""}, {"Right", 0xff53, ""},
+    {"Down", 0xff54, ""}, {"Space", ' ', " "}, {"Tab", 0xff09, "\t"},
+    {"apostrophe", '\'', "'"}, {"backslash", '\\', "\\"},
+};
+
+// A key as the toolkit reports it: key code (unshifted keysym), text, Shift.
+static int parse_key(std::string k, s32 *code, s32 *shift, std::string *text)
+{
+    *shift = 0;
+    if (k.size() > 6 && strncasecmp(k.c_str(), "Shift+", 6) == 0) {
+        *shift = 1;
+        k = k.substr(6);
+    }
+    if (k.size() == 1) {
+        unsigned char c = (unsigned char)k[0];
+        if (!isgraph(c))
+            return 0;
+        if (isupper(c))
+            *shift = 1;
+        *code = isalpha(c) ? tolower(c) : c;
+        char t[2] = {(char)(isalpha(c) && *shift ? toupper(c) : c), 0};
+        *text = t;
+        return 1;
+    }
+    for (const NamedKey &n : named_keys) {
+        if (strcasecmp(n.name, k.c_str()) == 0) {
+            *code = n.code;
+            *text = n.text;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static int axis_input(const std::string &name)
+{
+    for (int i = 0; i < NUM_STICK_INPUTS; i++)
+        if (strcasecmp(tx_stick_names[i], name.c_str()) == 0)
+            return i + 1;
+    return 0;
+}
+
+static int switch_index(const std::string &name)
+{
+    static const char *const names[] = {"HOLD", "FMODE", "SWA", "SWB"};
+    for (int i = 0; i < 4; i++)
+        if (strcasecmp(names[i], name.c_str()) == 0)
+            return i;
+    return -1;
+}
+
+static int has_suffix(const std::string &s, const char *suf)
+{
+    size_t n = strlen(suf);
+    return s.size() > n && strcasecmp(s.c_str() + s.size() - n, suf) == 0;
+}
+
+static int fail(int line, const char *what, const std::string &arg = "")
+{
+    char buf[512];
+    if (arg.empty())
+        snprintf(buf, sizeof(buf), "script:%d: %s\n", line, what);
+    else
+        snprintf(buf, sizeof(buf), "script:%d: %s '%s'\n", line, what, arg.c_str());
+    ssize_t r = write(2, buf, strlen(buf));
+    (void)r;
+    return 0;
+}
+
+static int parse_line(int line, const std::vector<std::string> &t, const char *base_dir)
+{
+    const std::string &c = t[0];
+    auto want = [&](size_t n) { return t.size() == n + 1; };
+    auto push = [&](ScriptOp op, s32 a = 0, s32 b = 0, const std::string &s = "") {
+        cmds.push_back(ScriptCmd{op, line, a, b, s});
+    };
+    if (c == "wait") {
+        s32 ms;
+        if (!want(1))
+            return fail(line, "wait needs one number of milliseconds");
+        if (!parse_int(t[1], 0, 1000000000, &ms))
+            return fail(line, "wait needs a number of milliseconds 0..1000000000, not", t[1]);
+        push(OP_WAIT, ms);
+    } else if (c == "press" || c == "release" || c == "tap") {
+        if (!want(1))
+            return fail(line, (c + " needs one button name").c_str());
+        int bit = button_bit(t[1]);
+        if (bit < 0)
+            return fail(line, "unknown button", t[1]);
+        if (c == "press") {
+            push(OP_PRESS, bit);
+        } else if (c == "release") {
+            push(OP_RELEASE, bit);
+        } else {
+            push(OP_PRESS, bit);
+            push(OP_WAIT, HOLD_MS);
+            push(OP_RELEASE, bit);
+            push(OP_WAIT, HOLD_MS);
+        }
+    } else if (c == "key" || c == "keydown" || c == "keyup") {
+        if (!want(1))
+            return fail(line, (c + " needs one key").c_str());
+        s32 code, shift;
+        std::string text;
+        if (!parse_key(t[1], &code, &shift, &text))
+            return fail(line, "unknown key", t[1]);
+        if (c != "keyup")
+            push(OP_KEYDOWN, code, shift, text);
+        if (c == "key")
+            push(OP_WAIT, HOLD_MS);
+        if (c != "keydown")
+            push(OP_KEYUP, code, shift, text);
+        if (c == "key")
+            push(OP_WAIT, HOLD_MS);
+    } else if (c == "stick") {
+        if (!want(2))
+            return fail(line, "stick needs an axis and a value");
+        int in = axis_input(t[1]);
+        if (!in)
+            return fail(line, "unknown axis (LEFT_H, LEFT_V, RIGHT_H, RIGHT_V)", t[1]);
+        s32 v;
+        if (!parse_int(t[2], -10000, 10000, &v))
+            return fail(line, "stick value must be -10000..10000, not", t[2]);
+        push(OP_STICK, in, v);
+    } else if (c == "switch") {
+        if (!want(2))
+            return fail(line, "switch needs a name and a count");
+        int sw = switch_index(t[1]);
+        if (sw < 0)
+            return fail(line, "unknown switch (HOLD, FMODE, SWA, SWB)", t[1]);
+        s32 v;
+        if (!parse_int(t[2], 0, 5, &v))
+            return fail(line, "switch count must be 0..5, not", t[2]);
+        push(OP_SWITCH, sw, v);
+    } else if (c == "channels" || c == "inputs" || c == "power") {
+        if (!want(0))
+            return fail(line, (c + " takes no argument").c_str());
+        push(c == "channels" ? OP_CHANNELS : c == "inputs" ? OP_INPUTS : OP_POWER);
+    } else if (c == "screen") {
+        if (t.size() > 2)
+            return fail(line, "screen takes at most one file name");
+        std::string file;
+        if (t.size() == 2) {
+            file = t[1];
+            if (!has_suffix(file, ".png") && !has_suffix(file, ".pbm"))
+                return fail(line, "screen file must end in .png or .pbm", file);
+            if (file[0] != '/' && base_dir && base_dir[0])
+                file = std::string(base_dir) + "/" + file;
+        }
+        push(OP_SCREEN, 0, 0, file);
+    } else if (c == "close") {
+        if (!want(1) || (t[1] != "save" && t[1] != "exit"))
+            return fail(line, "close needs 'save' or 'exit'");
+        push(t[1] == "save" ? OP_CLOSE_SAVE : OP_CLOSE_EXIT);
+    } else {
+        return fail(line, "unknown command", c);
+    }
+    return 1;
+}
+
+int SCRIPT_Load(const char *text, const char *base_dir)
+{
+    SCRIPT_Reset();
+    int line = 0;
+    const char *p = text ? text : "";
+    while (*p) {
+        const char *eol = strchr(p, '\n');
+        size_t n = eol ? (size_t)(eol - p) : strlen(p);
+        std::string l(p, n);
+        p += n + (eol ? 1 : 0);
+        line++;
+        size_t hash = l.find('#');
+        if (hash != std::string::npos)
+            l.erase(hash);
+        std::vector<std::string> tok;
+        size_t i = 0;
+        while (i < l.size()) {
+            while (i < l.size() && isspace((unsigned char)l[i]))
+                i++;
+            size_t j = i;
+            while (j < l.size() && !isspace((unsigned char)l[j]))
+                j++;
+            if (j > i)
+                tok.push_back(l.substr(i, j - i));
+            i = j;
+        }
+        if (tok.empty())
+            continue;
+        if (!parse_line(line, tok, base_dir)) {
+            SCRIPT_Reset();
+            return 0;
+        }
+    }
+    loaded = 1;
+    return 1;
+}
+
+static void set_stick(int input, s32 v)
+{
+    // The nearest key position too, so that a later key step starts there.
+    int pos = (v + 10000 + 1000) / 2000;
+    switch (input) {
+    case 1: gui.aileron = pos; break;
+    case 2: gui.elevator = pos; break;
+    case 3: gui.throttle = pos; break;
+    case 4: gui.rudder = pos; break;
+    }
+    EMU_SetStickValue(input, v);
+}
+
+static void print_values(const char *what, int count, s32 (*get)(int))
+{
+    char buf[256];
+    int n = snprintf(buf, sizeof(buf), "%s:", what);
+    for (int i = 0; i < count && n < (int)sizeof(buf); i++)
+        n += snprintf(buf + n, sizeof(buf) - n, " %d", (int)get(i));
+    tfp_printf("%s\n", buf);
+}
+
+static s32 channel_value(int i) { return Channels[i]; }
+static s32 input_value(int i) { return CHAN_ReadInput(i + 1); }
+
+static void run_cmd(const ScriptCmd &c)
+{
+    switch (c.op) {
+    case OP_WAIT:
+        due = CLOCK_getms() + (u32)c.a;
+        break;
+    case OP_PRESS: gui.buttons |= 1u << c.a; break;
+    case OP_RELEASE: gui.buttons &= ~(1u << c.a); break;
+    case OP_KEYDOWN: EMU_KeyDown(c.a, c.s.c_str(), c.b); break;
+    case OP_KEYUP: EMU_KeyUp(c.a, c.s.c_str(), c.b); break;
+    case OP_STICK: set_stick(c.a, c.b); break;
+    case OP_SWITCH:
+        switch (c.a) {
+        case 0: gui.rud_dr = c.b; break;
+        case 1: gui.gear = c.b; break;
+        case 2: gui.ele_dr = c.b; break;
+        case 3: gui.ail_dr = c.b; break;
+        }
+        break;
+    case OP_CHANNELS: print_values("channels", NUM_OUT_CHANNELS, channel_value); break;
+    case OP_INPUTS: print_values("inputs", NUM_HANDSET_INPUTS, input_value); break;
+    case OP_SCREEN:
+        if (c.s.empty()) {
+            LCD_PrintAscii(1);
+        } else {
+            int ok = has_suffix(c.s, ".pbm") ? PBM_WriteLcd(c.s.c_str()) : PNG_WriteLcd(c.s.c_str());
+            if (!ok)
+                tfp_printf("script:%d: cannot write %s\n", c.line, c.s.c_str());
+        }
+        break;
+    case OP_POWER:
+        gui.powerdown = 1;
+        powering = 1;
+        power_at = CLOCK_getms();
+        break;
+    case OP_CLOSE_SAVE:
+        EMU_CloseSave();
+        powering = 1;
+        power_at = CLOCK_getms();
+        break;
+    case OP_CLOSE_EXIT: EMU_Exit(0);
+    }
+}
+
+void SCRIPT_Run(void)
+{
+    if (!loaded)
+        return;
+    u32 now = CLOCK_getms();
+    if (powering) {
+        // The firmware's power-off path ends the process.
+        if (now - power_at > POWER_TIMEOUT_MS) {
+            tfp_printf("script: the firmware did not power off\n");
+            EMU_Exit(1);
+        }
+        return;
+    }
+    if (!due_set) {
+        due = now;
+        due_set = 1;
+    }
+    while (pc < cmds.size() && CLOCK_Reached(now, due)) {
+        const ScriptCmd &c = cmds[pc++];
+        run_cmd(c);
+        if (powering)
+            return;
+    }
+    if (pc >= cmds.size() && CLOCK_Reached(now, due))
+        EMU_Exit(0);
+}

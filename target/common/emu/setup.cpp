@@ -1,0 +1,158 @@
+// Command line of the emulator:
+//   ruzu7z-emu [--fs DIR] [--wav FILE] [--spi-log FILE]
+//   ruzu7z-emu --headless [--script FILE] [--fs DIR] [--wav FILE] [--spi-log FILE]
+// The script is read and checked completely before anything else happens.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common.h"
+#include "emu.h"
+#include "emu_clock.h"
+#include "script.h"
+#include "sound.h"
+
+struct EmuOptions emu_options;
+
+static const char usage[] =
+    "usage: ruzu7z-emu [--headless [--script FILE]] [--fs DIR] [--wav FILE] [--spi-log FILE]\n"
+    "  (no option)      open the emulator window\n"
+    "  --headless       run without window and sound device on simulated time,\n"
+    "                   driven by a script (standard input without --script)\n"
+    "  --script FILE    the headless script\n"
+    "  --fs DIR         file-system root (default filesystem/ruzu7z)\n"
+    "  --wav FILE       record everything the buzzer plays (44.1 kHz WAV)\n"
+    "  --spi-log FILE   log every SPI transfer and chip-select change\n"
+    "  --help           this text\n";
+
+static void err(const char *a, const char *b = "")
+{
+    std::string m = std::string("ruzu7z-emu: ") + a + b + "\n";
+    ssize_t r = write(2, m.data(), m.size());
+    (void)r;
+}
+
+// Absolute form of a path given relative to the start directory (the
+// firmware changes into the file-system root later).
+static std::string absolute(const char *path)
+{
+    if (!path || path[0] == '/')
+        return path ? path : "";
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+
+static std::string opt_script, opt_fs, opt_wav, opt_spi;
+
+static int read_all(FILE *fh, std::string *out)
+{
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), fh)) > 0)
+        out->append(buf, n);
+    return !ferror(fh);
+}
+
+int EMU_Setup(int argc, char **argv)
+{
+    memset(&emu_options, 0, sizeof(emu_options));
+    int has_script = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&](std::string *dst) {
+            if (i + 1 >= argc) {
+                err("missing value for ", a.c_str());
+                exit(2);
+            }
+            *dst = argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            ssize_t r = write(1, usage, sizeof(usage) - 1);
+            (void)r;
+            exit(0);
+        } else if (a == "--headless") {
+            emu_options.headless = 1;
+        } else if (a == "--script") {
+            value(&opt_script);
+            has_script = 1;
+        } else if (a == "--fs") {
+            value(&opt_fs);
+        } else if (a == "--wav") {
+            value(&opt_wav);
+        } else if (a == "--spi-log") {
+            value(&opt_spi);
+        } else {
+            err("unknown option ", a.c_str());
+            ssize_t r = write(2, usage, sizeof(usage) - 1);
+            (void)r;
+            exit(2);
+        }
+    }
+    if (has_script && !emu_options.headless) {
+        err("--script needs --headless");
+        exit(2);
+    }
+
+    const struct EmuBoard *board = &headless_board;
+    if (!emu_options.headless) {
+        board = EMU_WindowBoard ? EMU_WindowBoard() : NULL;
+        if (!board) {
+            err("this build has no window; use --headless");
+            exit(2);
+        }
+    }
+
+    if (emu_options.headless) {
+        std::string text;
+        FILE *fh = has_script ? fopen(opt_script.c_str(), "r") : stdin;
+        if (!fh) {
+            err("cannot read script ", opt_script.c_str());
+            exit(2);
+        }
+        int ok = read_all(fh, &text);
+        if (fh != stdin)
+            fclose(fh);
+        if (!ok) {
+            err("cannot read script ", has_script ? opt_script.c_str() : "from standard input");
+            exit(2);
+        }
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof(cwd)))
+            cwd[0] = 0;
+        if (!SCRIPT_Load(text.c_str(), cwd))
+            exit(2);
+        emu_options.script = has_script ? opt_script.c_str() : NULL;
+    }
+
+    if (!opt_fs.empty()) {
+        opt_fs = absolute(opt_fs.c_str());
+        emu_options.fs_root = opt_fs.c_str();
+        FS_SetRoot(opt_fs.c_str());
+    }
+    if (!opt_wav.empty()) {
+        opt_wav = absolute(opt_wav.c_str());
+        emu_options.wav = opt_wav.c_str();
+        if (!WAV_Open(opt_wav.c_str())) {
+            err("cannot write ", opt_wav.c_str());
+            exit(2);
+        }
+    }
+    if (!opt_spi.empty()) {
+        opt_spi = absolute(opt_spi.c_str());
+        emu_options.spi_log = opt_spi.c_str();
+        if (!SPI_LogOpen(opt_spi.c_str())) {
+            err("cannot write ", opt_spi.c_str());
+            exit(2);
+        }
+    }
+
+    EMU_SetBoard(board);
+    if (emu_options.headless)
+        EMU_ClockSetVirtual(1, 0);
+    return 0;
+}
