@@ -293,6 +293,8 @@ extern struct guiHeader *objSELECTED;
 extern struct guiHeader *objTOUCHED;
 extern struct guiDialog *objDIALOG;
 extern struct guiHeader *objModalButton;
+// The object that was selected when the last dialog opened.
+extern struct guiHeader *previous_selected_obj;
 extern u8 FullRedraw;  // enum FULL_REDRAW
 extern const struct ImageMap image_map[IMAGE_LAST];
 
@@ -424,7 +426,6 @@ void GUI_DrawScrollbar(struct guiHeader *obj);
 u8 GUI_TouchScrollbar(struct guiHeader *obj, struct touch *coords, s8 press_type);
 void GUI_SetScrollbar(struct guiScrollbar *scrollbar, u8 pos);
 u8 GUI_GetScrollbarNumItems(struct guiScrollbar *scrollbar);
-void GUI_RemoveScrollbar(struct guiHeader *obj);
 
 // ---- Value selector ----------------------------------------------------------------
 
@@ -486,4 +487,3 @@ guiObject_t *GUI_CreateKeyboard(guiKeyboard_t *keyboard, enum KeyboardType type,
                                 void *cb_data);
 void GUI_DrawKeyboard(struct guiHeader *obj);
 u8 GUI_TouchKeyboard(struct guiHeader *obj, struct touch *coords, s8 press_type);
-void GUI_RemoveKeyboard(struct guiHeader *obj);
