@@ -29,18 +29,17 @@ enum Input {
     INP_LAST,      // 15
 };
 
-// Number ranges of the non-input sources.
-enum {
-    NUM_INPUTS = INP_LAST - 1,                                 // 14 handset inputs
-    NUM_CHANNELS = NUM_OUT_CHANNELS + NUM_VIRTUAL_CHANNELS,    // 22 mixer destinations
-    SOURCE_FIRST_SWITCH = INP_HOLD0,                           // 5
-    SOURCE_LAST_SWITCH = INP_SWB2,                             // 14
-    SOURCE_FIRST_CHANNEL = NUM_INPUTS + 1,                     // 15: Ch1
-    SOURCE_FIRST_VIRTUAL = SOURCE_FIRST_CHANNEL + NUM_OUT_CHANNELS,  // 27: Virt1
-    SOURCE_FIRST_PPM = SOURCE_FIRST_VIRTUAL + NUM_VIRTUAL_CHANNELS,  // 37: PPM1
-    SOURCE_INVERTED = 0x80,
-    SOURCE_NUMBER_MASK = 0x7f,
-};
+// Number ranges of the non-input sources (plain constants, so they mix
+// with the enumerators of any enumeration without conversion warnings).
+constexpr int NUM_INPUTS = INP_LAST - 1;                                // 14 handset inputs
+constexpr int NUM_CHANNELS = NUM_OUT_CHANNELS + NUM_VIRTUAL_CHANNELS;  // 22 mixer destinations
+constexpr int SOURCE_FIRST_SWITCH = INP_HOLD0;                          // 5
+constexpr int SOURCE_LAST_SWITCH = INP_SWB2;                            // 14
+constexpr int SOURCE_FIRST_CHANNEL = NUM_INPUTS + 1;                    // 15: Ch1
+constexpr int SOURCE_FIRST_VIRTUAL = SOURCE_FIRST_CHANNEL + NUM_OUT_CHANNELS;  // 27: Virt1
+constexpr int SOURCE_FIRST_PPM = SOURCE_FIRST_VIRTUAL + NUM_VIRTUAL_CHANNELS;  // 37: PPM1
+constexpr int SOURCE_INVERTED = 0x80;
+constexpr int SOURCE_NUMBER_MASK = 0x7f;
 
 // Physical names of stick inputs 1..4 (model files name trim sources so).
 extern const char *const tx_stick_names[NUM_STICK_INPUTS];

@@ -15,13 +15,13 @@
 #include "inputs.h"
 
 // Source numbers of the swash-plate inputs: virtual channels 1..3.
-enum {
-    SWASH_SRC_AILERON = SOURCE_FIRST_VIRTUAL,
-    SWASH_SRC_ELEVATOR = SOURCE_FIRST_VIRTUAL + 1,
-    SWASH_SRC_COLLECTIVE = SOURCE_FIRST_VIRTUAL + 2,
-};
+constexpr int SWASH_SRC_AILERON = SOURCE_FIRST_VIRTUAL;
+constexpr int SWASH_SRC_ELEVATOR = SOURCE_FIRST_VIRTUAL + 1;
+constexpr int SWASH_SRC_COLLECTIVE = SOURCE_FIRST_VIRTUAL + 2;
 // Model.swash_invert bits.
-enum { SWASH_INV_ELEVATOR_MASK = 1, SWASH_INV_AILERON_MASK = 2, SWASH_INV_COLLECTIVE_MASK = 4 };
+constexpr int SWASH_INV_ELEVATOR_MASK = 1;
+constexpr int SWASH_INV_AILERON_MASK = 2;
+constexpr int SWASH_INV_COLLECTIVE_MASK = 4;
 
 #define MIXER_MUX(m) ((enum MuxType)((m)->flags & MIXER_MUX_MASK))
 #define MIXER_SET_MUX(m, mux) ((m)->flags = ((m)->flags & ~MIXER_MUX_MASK) | ((mux) & MIXER_MUX_MASK))

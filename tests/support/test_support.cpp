@@ -4,6 +4,10 @@
 #include <string.h>
 
 #include "common.h"
+#include "mixer.h"
+#include "buttons.h"
+#include "music.h"
+#include "emu.h"
 
 void TEST_ResetFirmware()
 {
@@ -13,6 +17,11 @@ void TEST_ResetFirmware()
     for (auto &c : ppmChannels) c = 0;
     ppmSync = 0;
     priority_ready = 0;
+    MIXER_Reset();
+    INPUT_ResetChanges();
+    BUTTON_Reset();
+    MUSIC_Reset();
+    EMU_Reset();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
