@@ -1,0 +1,20 @@
+#!/bin/sh
+# Regenerates every shipped display file: the fonts (from xfonts-base),
+# the text-art pictures and the BMP images made from them.
+#   tools/mkmedia.sh
+set -e
+cd "$(dirname "$0")/.."
+tools/mkfonts.sh
+python3 tools/mkart.py
+M=filesystem/ruzu7z/media
+I=filesystem/ruzu7z/modelico
+mkdir -p $M $I
+bmp() { python3 tools/mkbmp.py "$@"; }
+bmp tools/art/splash.txt -o $M/splash.bmp
+bmp tools/art/noicon.txt -o $M/noicon.bmp
+for t in 0 1 2 3; do
+  bmp tools/art/toggle$t.txt --sheet -o $M/toggle$t.bmp
+done
+for m in heli plane multi; do
+  bmp tools/art/$m.txt -o $I/$m.bmp
+done
