@@ -275,6 +275,14 @@ static void parse_telemetry_packet(void)
     }
 }
 
+void DEVO_ParseTelemetryPacket(const u8 *rx, u8 len)
+{
+    if (len > PKT_LEN)
+        len = PKT_LEN;
+    memcpy(packet, rx, len);
+    parse_telemetry_packet();
+}
+
 // ---- Radio --------------------------------------------------------------------
 
 static void cyrf_init(void)
@@ -435,8 +443,9 @@ static u16 devo_telemetry_cb(void)
         u8 len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
         if (len > PKT_LEN)
             len = PKT_LEN;
-        CYRF_ReadDataPacketLen(packet, len);
-        parse_telemetry_packet();
+        u8 rx[PKT_LEN];
+        CYRF_ReadDataPacketLen(rx, len);
+        DEVO_ParseTelemetryPacket(rx, len);
     }
     CYRF_SetTxRxMode(TX_EN);
     // No receiver answers on the emulated bus: make up a packet of random

@@ -111,6 +111,10 @@ extern ProtoCmdFunc PROTO_Cmds;
 // Command functions of the protocols that exist. A protocol added later
 // declares its function here and enters it in the table in protocol.cpp.
 proto_result_t DEVO_Cmds(enum ProtoCmds cmd);
+// Takes one received DEVO packet (as it came off the air, whitened; at most
+// 16 bytes) and stores the telemetry it carries. Used by the receive window
+// of the DEVO callback.
+void DEVO_ParseTelemetryPacket(const u8 *rx, u8 len);
 
 // ---- Option tables ----------------------------------------------------------
 // A null-terminated list of groups: the option name, its value strings, a
@@ -230,3 +234,7 @@ void PROTO_CS_HI(int module);
 
 // Power-on state of the framework (tests).
 void PROTOCOL_ResetState(void);
+// Replaces the command function the table holds for `protocol` (null
+// restores the table's own). Lets tests stand in a protocol whose chip
+// fails or that answers out-of-range counts.
+void PROTOCOL_OverrideCmds(int protocol, ProtoCmdFunc cmds);

@@ -33,7 +33,7 @@ const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
     AETRG, AETRG, AETRG, AETRG, AETRG,              // Frsky, Frsky-V8, FrskyX, Skyartec, S-FHSS
     AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,  // V202 .. H377
     TAERG, TAERG, TAERG,                            // HM830, KN, ESky150
-    AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,  // ESky .. MT99XX
+    AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,  // ESky .. MT99XX
     AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,       // ASSAN .. DM002
     nullptr, nullptr, nullptr,                      // PPM, USBHID, TESTRF
 };
@@ -252,6 +252,8 @@ int PROTOCOL_GetModule(int protocol)
 
 ProtoCmdFunc PROTO_Cmds;
 
+static ProtoCmdFunc cmds_override[PROTOCOL_COUNT];
+
 static u8 proto_state;
 static u32 bind_time;
 static s32 ele_start, ail_start;
@@ -263,6 +265,13 @@ void PROTOCOL_ResetState(void)
     proto_state = 0;
     bind_time = 0;
     ele_start = ail_start = 0;
+    memset(cmds_override, 0, sizeof(cmds_override));
+}
+
+void PROTOCOL_OverrideCmds(int protocol, ProtoCmdFunc cmds)
+{
+    if (protocol >= 0 && protocol < PROTOCOL_COUNT)
+        cmds_override[protocol] = cmds;
 }
 
 u8 PROTOCOL_State(void) { return proto_state; }
@@ -279,7 +288,11 @@ void PROTOCOL_Load(int no_dlg)
         tfp_printf("Module is not defined!\n");
         return;
     }
-    PROTO_Cmds = Model.protocol < PROTOCOL_COUNT ? protocol_cmds[Model.protocol] : nullptr;
+    PROTO_Cmds = nullptr;
+    if (Model.protocol < PROTOCOL_COUNT) {
+        PROTO_Cmds = cmds_override[Model.protocol] ? cmds_override[Model.protocol]
+                                                   : protocol_cmds[Model.protocol];
+    }
     PROTOCOL_SetSwitch(PROTOCOL_GetModule(Model.protocol));
     if (PROTOCOL_GetTelemetryState() != PROTO_TELEM_UNSUPPORTED) {
         memset(&Telemetry, 0, sizeof(Telemetry));

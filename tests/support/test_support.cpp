@@ -8,9 +8,11 @@
 #include "buttons.h"
 #include "music.h"
 #include "emu.h"
+#include "protocol/interface.h"
 
 void TEST_ResetFirmware()
 {
+    BUTTON_Reset();  // first: other resets unregister their handlers
     MODEL_SetDefaults();
     TX_SetDefaults();
     for (auto &c : Channels) c = 0;
@@ -19,9 +21,9 @@ void TEST_ResetFirmware()
     priority_ready = 0;
     MIXER_Reset();
     INPUT_ResetChanges();
-    BUTTON_Reset();
     MUSIC_Reset();
     EMU_Reset();
+    PROTOCOL_ResetState();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
