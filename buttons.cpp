@@ -17,6 +17,7 @@ static u32 long_press_at;
 static u8 longpress_release;
 static u32 last_button_time;
 static u8 interrupt_longpress;
+static u8 have_button_time;  // last_button_time holds a clock value
 
 void BUTTON_Reset(void)
 {
@@ -28,6 +29,7 @@ void BUTTON_Reset(void)
     longpress_release = 0;
     last_button_time = 0;
     interrupt_longpress = 0;
+    have_button_time = 0;
 }
 
 void BUTTON_UnregisterCallback(buttonAction_t *action)
@@ -95,14 +97,16 @@ void BUTTON_InterruptLongPress(void)
 void BUTTON_Handler(void)
 {
     u32 now = CLOCK_getms();
-    // The clock never runs backwards on this board; a wrap is not "backwards".
-    if (!CLOCK_Reached(now, last_button_time))
+    // Nothing while the clock runs backwards. The clock wraps and may start
+    // anywhere in its range, so the test needs a time taken on a pass.
+    if (have_button_time && !CLOCK_Reached(now, last_button_time))
         return;
     u32 mask = ScanButtons();
     u32 pressed = mask & ~last_buttons;
     u32 released = ~mask & last_buttons;
-    if (mask != last_buttons)
+    if (mask != last_buttons || !have_button_time)
         last_button_time = now;
+    have_button_time = 1;
 
     if (pressed && !longpress_release) {
         AUTODIMMER_Check();

@@ -74,6 +74,9 @@ extern struct EmuOptions emu_options;
 int EMU_Setup(int argc, char **argv);
 // Selects a board directly (tests).
 void EMU_SetBoard(const struct EmuBoard *board);
+// Puts the board back to power-on: front panel cleared, no key held, tone
+// generator idle, no script, headless board (tests).
+void EMU_Reset(void);
 // Ends the process: stops the tick and the audio stream, closes the WAV
 // recording and the SPI log, then exits with `status`.
 [[noreturn]] void EMU_Exit(int status);

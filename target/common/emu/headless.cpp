@@ -54,3 +54,14 @@ void EMU_SetBoard(const struct EmuBoard *board)
     if (emu_board->idle)
         EMU_SetIdleHook(emu_board == &headless_board ? step : NULL);
 }
+
+void EMU_Reset(void)
+{
+    SOUND_Reset();
+    SCRIPT_Reset();
+    EMU_FocusLost();
+    memset(&gui, 0, sizeof(gui));
+    lcd_changed = 0;
+    script_started = 0;
+    emu_board = &headless_board;
+}

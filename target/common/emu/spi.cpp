@@ -78,3 +78,8 @@ void _usleep(u32 usec)
 {
     usleep(usec);
 }
+
+// Chip resets: on the emulated bus every chip answers a reset as done.
+int CYRF_Reset(void) { return 1; }
+int A7105_Reset(void) { return 1; }
+int CC2500_Reset(void) { return 1; }
