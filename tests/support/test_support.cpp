@@ -9,6 +9,7 @@
 #include "music.h"
 #include "emu.h"
 #include "protocol/interface.h"
+#include "gui/gui.h"
 
 void TEST_ResetFirmware()
 {
@@ -24,6 +25,7 @@ void TEST_ResetFirmware()
     MUSIC_Reset();
     EMU_Reset();
     PROTOCOL_ResetState();
+    GUI_Reset();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
