@@ -64,7 +64,10 @@ static const char *_get_source_name(char *str, unsigned src, int switchname, int
         const char *vname = Model.virtname[n - SOURCE_FIRST_VIRTUAL];
         if (!ignore_rename && vname[0]) {
             // The stored name may lack its terminator in a damaged record.
-            tfp_snprintf(str, 20, "%s%.*s", p, (int)sizeof(Model.virtname[0]), vname);
+            char name[sizeof(Model.virtname[0]) + 1];
+            memcpy(name, vname, sizeof(Model.virtname[0]));
+            name[sizeof(Model.virtname[0])] = 0;
+            tfp_sprintf(str, "%s%s", p, name);
         } else {
             tfp_sprintf(str, "%s%s%d", p, "Virt", (int)(n - (SOURCE_FIRST_VIRTUAL - 1)));
         }
