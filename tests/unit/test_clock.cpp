@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -381,6 +382,35 @@ TEST(RealClock, IdleSlotsStillFireAndStartupSpinEnds)
     EXPECT_TRUE(CLOCK_Reached(CLOCK_getms(), start + 100));
     EXPECT_NE(priority_ready & (1 << MEDIUM_PRIORITY), 0);
     EMU_ClockStop();
+}
+
+TEST(RealClock, LateTicksCatchUp)
+{
+    EMU_ClockSetVirtual(0, 0);
+    CLOCK_Init();
+    sleep_ms(110);
+    rt_calls = 0;
+    u32 first = CLOCK_getms() + 1;
+    CLOCK_StartTimer(1, rt_cb);
+    sleep_ms(20);
+    // Hold the tick off for 30 ms, as a stalled system would.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, EMU_ClockSignal());
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    u32 t = CLOCK_getms();
+    while (!CLOCK_Reached(CLOCK_getms(), t + 30)) {
+    }
+    int before = rt_calls;
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // The late tick ran every millisecond it owed: one call per ms since the
+    // first deadline.
+    int after = rt_calls;
+    u32 now = CLOCK_getms();
+    EMU_ClockStop();
+    EXPECT_LE(before, 25);
+    EXPECT_GE(after, (int)(now - first));
+    EXPECT_LE(after, (int)(now - first) + 1);
 }
 
 namespace {

@@ -120,16 +120,45 @@ static void reschedule(void)
     pthread_sigmask(SIG_SETMASK, &old, NULL);
 }
 
+// Non-zero when a slot's deadline has been reached at `now`.
+static int slot_due(u32 now)
+{
+    u8 en = timer_enable;
+    if ((en & (1 << LAST_PRIORITY)) && timer_callback && CLOCK_Reached(now, msec_cbtime[LAST_PRIORITY]))
+        return 1;
+    if ((en & (1 << MEDIUM_PRIORITY)) && CLOCK_Reached(now, msec_cbtime[MEDIUM_PRIORITY]))
+        return 1;
+    if ((en & (1 << LOW_PRIORITY)) && CLOCK_Reached(now, msec_cbtime[LOW_PRIORITY]))
+        return 1;
+    return 0;
+}
+
+// Most ticks run in one signal when the signal came late; the rest follow
+// one per millisecond.
+#define MAX_CATCH_UP 100
+
+static s64 last_tick_ms;  // millisecond of the last tick run (real time)
+
 static void tick_handler(int sig, siginfo_t *info, void *ctx)
 {
     (void)sig;
     (void)info;
     (void)ctx;
     int saved_errno = errno;
-    if (tick_on && CLOCK_Reached(CLOCK_getms(), first_tick)) {
+    s64 now = mono_ns() / 1000000;
+    if (tick_on && CLOCK_Reached((u32)now, first_tick) && now > last_tick_ms) {
+        // A late signal stands for every tick whose millisecond has passed
+        // since the last one: run the tick again while a slot is still due,
+        // once per millisecond owed, so late ticks catch up.
+        s64 owed = now - last_tick_ms;
+        if (owed > MAX_CATCH_UP)
+            owed = MAX_CATCH_UP;
         in_tick = 1;
-        ALARMhandler();
+        do {
+            ALARMhandler();
+        } while (--owed > 0 && slot_due(CLOCK_getms()));
         in_tick = 0;
+        last_tick_ms = now;
     }
     arm_next();
     errno = saved_errno;
@@ -219,6 +248,9 @@ void CLOCK_Init(void)
     tick_on = 1;
     if (virtual_time)
         return;
+    // The first tick owes only itself: slots already behind then catch up
+    // one per tick.
+    last_tick_ms = mono_ns() / 1000000 + (s32)(first_tick - CLOCK_getms()) - 1;
     if (!start_real_timer()) {
         tfp_printf("Couldn't start timer\n");
         exit(1);
