@@ -207,6 +207,30 @@ def ink_span(cols):
     return inked[0], inked[-1]
 
 
+def embolden(grid):
+    """Doubles every vertical stroke one pixel to the right. Where two
+    strokes stand one pixel apart (m, w, M ...) a blank column is put in
+    first, so that they do not run together."""
+    w = len(grid[0]) if grid else 0
+    gaps = set()
+    for row in grid:
+        for c in range(1, w - 1):
+            if row[c - 1] and not row[c] and row[c + 1]:
+                gaps.add(c)
+    wide = []
+    for row in grid:
+        out = []
+        for c in range(w):
+            out.append(row[c])
+            if c in gaps:
+                out.append(0)
+        wide.append(out + [0])
+    for row in wide:
+        for x in range(len(row) - 1, 0, -1):
+            row[x] |= row[x - 1]
+    return wide
+
+
 def parse_ranges(text):
     ranges = []
     for part in text.split(","):
@@ -230,10 +254,7 @@ def build(font, args):
             if grid is not None:
                 grid = grid[args.crop_top:len(grid) - args.crop_bottom]
                 if args.bold:
-                    grid = [row[:] + [0] for row in grid]
-                    for row in grid:
-                        for x in range(len(row) - 1, 0, -1):
-                            row[x] |= row[x - 1]
+                    grid = embolden(grid)
             grids[code] = grid
     height = font.ascent + font.descent - args.crop_top - args.crop_bottom
     if not 1 <= height <= 255:
@@ -316,11 +337,19 @@ def main():
     ap.add_argument("--crop-top", type=int, default=0, help="rows to drop above the cell")
     ap.add_argument("--crop-bottom", type=int, default=0, help="rows to drop below the cell")
     ap.add_argument("--bold", action="store_true", help="embolden by doubling each column")
+    ap.add_argument("--glyphs-from", action="append", default=[], metavar="FONT=CHARS",
+                    help="take these characters from another font (aligned on the baseline)")
     ap.add_argument("--preview", help="print this text with the converted glyphs")
     args = ap.parse_args()
     if len(parse_ranges(args.ranges)) > 20:
         ap.error("at most 20 ranges fit the firmware's range table")
     font = load_font(args.source)
+    for spec in args.glyphs_from:
+        path, _, chars = spec.partition("=")
+        other = load_font(path)
+        for ch in chars:
+            if ord(ch) in other.glyphs:
+                font.glyphs[ord(ch)] = other.glyphs[ord(ch)]
     out, height, glyph_cols = build(font, args)
     if args.output:
         with open(args.output, "wb") as f:

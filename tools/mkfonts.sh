@@ -10,6 +10,8 @@ R=32-126,160-255   # ASCII and Latin-1
 mk() { python3 tools/mkfont.py "$@"; }
 mk "$SRC/4x6.pcf.gz"   -o $OUT/tiny.fon   --ranges $R --proportional --space 2
 mk "$SRC/5x7.pcf.gz"   -o $OUT/small.fon  --ranges $R --proportional --space 2
-mk "$SRC/5x8.pcf.gz"   -o $OUT/normal.fon --ranges $R --proportional --space 2
-mk "$SRC/6x10.pcf.gz"  -o $OUT/bold.fon   --ranges $R --proportional --space 3 --bold
+# 5x8 with the compact full stop, comma and colons of 5x7.
+mk "$SRC/5x8.pcf.gz"   -o $OUT/normal.fon --ranges $R --proportional --space 2 \
+   --glyphs-from "$SRC/5x7.pcf.gz=.,:;"
+mk "$SRC/8x13B.pcf.gz" -o $OUT/bold.fon   --ranges $R --proportional --space 3
 mk "$SRC/6x13B.pcf.gz" -o $OUT/big.fon    --ranges $R --proportional --space 3
