@@ -427,6 +427,7 @@ static u8 k;
 static u32 music_time;
 static u32 error_time;
 static u8 clock_started;  // the deadlines above hold clock values
+static s8 last_sounded = -1;  // the alarm that sounded last
 
 void TELEMETRY_ResetState(void)
 {
@@ -438,6 +439,7 @@ void TELEMETRY_ResetState(void)
     music_time = 0;
     error_time = 0;
     clock_started = 0;
+    last_sounded = -1;
     last_updated[0] = last_updated[1] = 0;
 }
 
@@ -489,6 +491,21 @@ static void alarm_voice(int idx, s32 *value, u8 *unit, u8 *decimals)
     }
 }
 
+// Alarms share one sound per interval. The interval is usually a whole
+// number of rotations, so the alarm that sounded last would get the next
+// turn again and again: it steps aside while another alarm is due too, and
+// several sounding alarms take turns.
+static int other_alarm_waiting(int k, u32 now)
+{
+    if (k != last_sounded)
+        return 0;
+    for (int i = 0; i < NUM_TELEMETRY_ALARMS; i++) {
+        if (i != k && alarm_state[i] == ALARM_SOUNDING && CLOCK_Reached(now, limit_th_time[i]))
+            return 1;
+    }
+    return 0;
+}
+
 void TELEMETRY_Alarm(void)
 {
     if (PROTOCOL_GetTelemetryState() == PROTO_TELEM_OFF)
@@ -533,7 +550,8 @@ void TELEMETRY_Alarm(void)
         }
     }
     if (alarm_state[k] == ALARM_SOUNDING && CLOCK_Reached(now, music_time) &&
-        CLOCK_Reached(now, limit_th_time[k])) {
+        CLOCK_Reached(now, limit_th_time[k]) && !other_alarm_waiting(k, now)) {
+        last_sounded = (s8)k;
         music_time = now + Transmitter.telem_alert_interval * 1000u;
         if (k > 2 && idx <= TELEMETRY_Type() + 9 && PAGE_ShowTelemetryAlarm)
             PAGE_ShowTelemetryAlarm();
