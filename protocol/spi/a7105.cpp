@@ -96,11 +96,3 @@ int A7105_ResetChip(void)
     A7105_Strobe(A7105_STANDBY);
     return pll == 0x9E;
 }
-
-// The emulated board answers the reset itself: success, no bus traffic (an
-// echoing bus cannot pass the presence test above). A board layer that
-// supplies its own A7105_Reset replaces this one.
-__attribute__((weak)) int A7105_Reset(void)
-{
-    return 1;
-}

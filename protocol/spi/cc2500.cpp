@@ -102,11 +102,3 @@ int CC2500_ResetChip(void)
     CC2500_SetTxRxMode(TXRX_OFF);
     return CC2500_ReadReg(CC2500_0E_FREQ1) == 0xC4;
 }
-
-// The emulated board answers the reset itself: success, no bus traffic (an
-// echoing bus cannot pass the presence test above). A board layer that
-// supplies its own CC2500_Reset replaces this one.
-__attribute__((weak)) int CC2500_Reset(void)
-{
-    return 1;
-}

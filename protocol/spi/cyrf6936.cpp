@@ -196,11 +196,3 @@ void CYRF_FindBestChannels(u8 *channels, u8 len, u8 minspace, u8 min, u8 max)
     }
     CYRF_SetTxRxMode(TX_EN);
 }
-
-// The emulated board answers the reset itself: success, no bus traffic (an
-// echoing bus cannot pass the presence test above). A board layer that
-// supplies its own CYRF_Reset replaces this one.
-__attribute__((weak)) int CYRF_Reset(void)
-{
-    return 1;
-}

@@ -22,7 +22,8 @@ struct SpiTxn {
 };
 
 // Parses the log lines "<ms> CS <chip> LOW|HIGH", "<ms> XFER <hex>",
-// "<ms> READ3 <hex>"; other lines (switch settings) are skipped.
+// "<ms> READ3 <hex>", and whole-transaction lines "<ms> <chip>[:] <hex>...";
+// other lines (switch settings) are skipped.
 static inline std::vector<SpiTxn> SpiLogRead(const std::string &file)
 {
     std::vector<SpiTxn> out;
@@ -53,6 +54,27 @@ static inline std::vector<SpiTxn> SpiLogRead(const std::string &file)
             while (ls >> hex)
                 if (open)
                     cur.bytes.push_back((u8)strtoul(hex.c_str(), nullptr, 16));
+        } else {
+            std::string chip = kind;
+            if (!chip.empty() && chip.back() == ':')
+                chip.pop_back();
+            static const char *const chips[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
+            bool known = false;
+            for (auto c : chips)
+                known |= chip == c;
+            if (!known)
+                continue;
+            SpiTxn t;
+            t.ms = ms;
+            t.chip = chip;
+            std::string tok;
+            while (ls >> tok) {
+                char *end;
+                unsigned long b = strtoul(tok.c_str(), &end, 16);
+                if (*end == 0 && tok.size() <= 2)
+                    t.bytes.push_back((u8)b);
+            }
+            out.push_back(t);
         }
     }
     return out;
