@@ -55,6 +55,9 @@ struct EmuBoard {
 };
 extern const struct EmuBoard *emu_board;
 extern const struct EmuBoard headless_board;
+// Headless: the script starts running (at the first main-loop pass, or
+// when the start-up ends in USB mode).
+void HEADLESS_StartScript(void);
 // The window board; only linked into the executable (weak: null elsewhere).
 extern const struct EmuBoard *EMU_WindowBoard(void) __attribute__((weak));
 
@@ -121,5 +124,6 @@ void SPI_ChipSelect(int module, int selected);
 // Image writers (1 = lit pixel).
 int PNG_WriteLcd(const char *file);
 int PBM_WriteLcd(const char *file);
-void LCD_PrintAscii(int fd);
+// The LCD on the console: 64 lines of 128 characters, '#' lit, '.' unlit.
+void LCD_PrintAscii(void);
 int PNG_Write1(const char *file, unsigned w, unsigned h, const u8 *lit);

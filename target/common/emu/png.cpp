@@ -137,14 +137,13 @@ int PBM_WriteLcd(const char *file)
     return fclose(fh) == 0;
 }
 
-void LCD_PrintAscii(int fd)
+void LCD_PrintAscii(void)
 {
     char line[LCD_WIDTH + 1];
     for (unsigned y = 0; y < LCD_HEIGHT; y++) {
         for (unsigned x = 0; x < LCD_WIDTH; x++)
             line[x] = LCD_PixelLit(x, y) ? '#' : '.';
-        line[LCD_WIDTH] = '\n';
-        ssize_t r = write(fd, line, sizeof(line));
-        (void)r;
+        line[LCD_WIDTH] = 0;
+        tfp_printf("%s\n", line);
     }
 }

@@ -344,7 +344,7 @@ static void run_cmd(const ScriptCmd &c)
     case OP_INPUTS: print_values("inputs", NUM_HANDSET_INPUTS, input_value); break;
     case OP_SCREEN:
         if (c.s.empty()) {
-            LCD_PrintAscii(1);
+            LCD_PrintAscii();
         } else {
             int ok = has_suffix(c.s, ".pbm") ? PBM_WriteLcd(c.s.c_str()) : PNG_WriteLcd(c.s.c_str());
             if (!ok)
