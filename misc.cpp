@@ -1,9 +1,12 @@
 // Support routines shared by the whole firmware: CRC-32, the LFSR random
-// source, bounded string helpers, a strict number parser and a file test.
+// source, bounded string helpers, a strict number parser, a file test, and
+// the ENTER-button waits.
 #include <errno.h>
 #include <limits.h>
 
 #include "common.h"
+#include "buttons.h"
+#include "emu_clock.h"
 
 char tempstring[TEMPSTRINGLENGTH];
 
@@ -86,4 +89,33 @@ int fexists(const char *file)
         return 0;
     fclose(fh);
     return 1;
+}
+
+// ---- Button waits and USB mode (board services) ---------------------------
+
+static void wait_enter(int held, const char *word)
+{
+    tfp_printf("Wait %s\n", word);
+    for (;;) {
+        CLOCK_ResetWatchdog();
+        if (PWR_CheckPowerSwitch())
+            PWR_Shutdown();
+        int pressed = (ScanButtons() & (1u << (BUT_ENTER - 1))) != 0;
+        if (pressed == held)
+            break;
+        EMU_Idle();
+    }
+    tfp_printf("%sed\n", word);
+}
+
+void wait_press(void) { wait_enter(1, "Press"); }
+
+void wait_release(void) { wait_enter(0, "Release"); }
+
+// The emulator has no USB drive to offer: it waits for the power key.
+void USB_Connect(void)
+{
+    while (!PWR_CheckPowerSwitch())
+        EMU_Idle();
+    PWR_Shutdown();
 }

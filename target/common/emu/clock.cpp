@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "common.h"
+#include "emu.h"
 #include "emu_clock.h"
+#include "mixer.h"
 
 typedef int64_t s64;
 
@@ -291,7 +293,15 @@ void CLOCK_StopTimer(void)
 
 void CLOCK_StartWatchdog(void) {}
 
-void CLOCK_ResetWatchdog(void) {}
+// Called at the top of every event-loop pass. Its only use here: the first
+// call after the window was created places the sticks.
+void CLOCK_ResetWatchdog(void)
+{
+    if (gui.init) {
+        gui.init = 0;
+        set_stick_positions();
+    }
+}
 
 void CLOCK_ClearReady(u8 mask)
 {
@@ -305,7 +315,7 @@ void CLOCK_Delay(u32 ms)
         EMU_Idle();
 }
 
-void medium_priority_cb(void) {}
+void medium_priority_cb(void) { MIXER_CalcChannels(); }
 
 // One tick. Each slot reads the clock afresh and advances its deadline by
 // exactly one period (or one callback delay), so a slot that fell behind
