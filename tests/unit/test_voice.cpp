@@ -1,0 +1,398 @@
+// Voice output: the voice.ini reader (and the shipped table and pack), the
+// availability rule, the queue's limits, order, spacing and start-up
+// hold-off on the virtual clock, and the external player through a
+// stand-in script that records its arguments: argument vector, volume
+// scale, missing player / file / output, stuck players, the power-off wait.
+#include "sound_log.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "config/voice.h"
+#include "protocol/interface.h"
+#include "voice_player.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path);
+    f << text;
+}
+
+class VoiceTest : public SoundFixture {
+protected:
+    std::string console;   // console output file
+    std::string record;    // the stand-in player's record
+    std::string mp3dir;
+    int console_fd = -1;
+
+    void SetUp() override
+    {
+        start();
+        console = dir + "/console.txt";
+        console_fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        tfp_set_console_fd(console_fd);
+        record = dir + "/record.txt";
+        mp3dir = dir + "/mp3";
+        mkdir(mp3dir.c_str(), 0755);
+        // The stand-in player: one line per start with its arguments.
+        std::string player = dir + "/player.sh";
+        write_file(player, "#!/bin/sh\necho \"$*\" >> '" + record + "'\n");
+        chmod(player.c_str(), 0755);
+        setenv("RUZU7Z_MP3_PLAYER", player.c_str(), 1);
+        setenv("RUZU7Z_MP3_OUTPUT", "dummy", 1);
+        setenv("RUZU7Z_MP3_DIR", mp3dir.c_str(), 1);
+        VOICE_PlayerReset();
+        voice_on(300);
+        for (int id : {0, 1, 7, 9, 21, 22, 25, 148, 149, 150, 205})
+            write_file(mp3dir + "/" + std::to_string(10000 + id).substr(1) + "-msg.mp3", "x");
+    }
+    void TearDown() override
+    {
+        wait_players();
+        tfp_set_console_fd(1);
+        if (console_fd >= 0)
+            close(console_fd);
+        SoundFixture::TearDown();
+    }
+    std::string console_text() { return read_file(console); }
+    std::vector<std::string> record_lines()
+    {
+        std::vector<std::string> v;
+        std::istringstream in(read_file(record));
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+    // Waits (real time, bounded) until every started player was reaped.
+    void wait_players()
+    {
+        for (int i = 0; i < 500 && VOICE_PlayerRunning(); i++) {
+            VOICE_PlayerService(CLOCK_getms());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Runs the queue service every 100 ms for `ms`; returns the times at
+    // which a message started.
+    std::vector<u32> service(u32 ms)
+    {
+        std::vector<u32> starts;
+        for (u32 i = 0; i < ms; i++) {
+            EMU_ClockAdvance();
+            if (elapsed() % 100 == 0) {
+                u8 before = next_audio;
+                AUDIO_CheckQueue();
+                if (next_audio > before)
+                    starts.push_back(elapsed());
+            }
+        }
+        return starts;
+    }
+    std::string arg_line(int id, int scale)
+    {
+        return "-o dummy -q -f " + std::to_string(scale) + " " + mp3dir + "/" +
+               std::to_string(10000 + id).substr(1) + "-msg.mp3";
+    }
+};
+
+// ---- voice.ini ---------------------------------------------------------------
+
+class VoiceIni : public VoiceTest {
+protected:
+    void parse(const std::string &text)
+    {
+        write_file(dir + "/media/voice.ini", text);
+        Transmitter.audio_player = AUDIO_DF_PLAYER;
+        CONFIG_VoiceParse();
+    }
+};
+
+TEST_F(VoiceIni, GlobalAndCustomEntries)
+{
+    parse("[global]\n7=Timer warning,1200\n20=zero , 450\n"
+          "[custom]\n305=Gear up,900\n17=A label longer than twenty-five,100\n");
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_DF_PLAYER);
+    EXPECT_EQ(voice_map[7].id, 7);
+    EXPECT_EQ(voice_map[7].duration, 1200);
+    EXPECT_STREQ(voice_map[7].label, "Timer warning");
+    EXPECT_EQ(voice_map[20].duration, 450);
+    EXPECT_EQ(voice_map[8].duration, 0);
+    EXPECT_EQ(voice_map_entries, 202);
+    EXPECT_EQ(voice_map[200].id, 305);
+    EXPECT_EQ(voice_map[200].duration, 900);
+    EXPECT_EQ(voice_map[201].id, 17);
+    EXPECT_STREQ(voice_map[201].label, "A label longer than twent");
+}
+
+TEST_F(VoiceIni, RejectedLinesTurnVoiceOff)
+{
+    for (const char *text : {"[global]\n3000=Too far,100\n", "[global]\n07=Padded,100\n",
+                             "[other]\n1=Where,100\n", "[custom]\nabc=Not a number,100\n"}) {
+        parse(text);
+        EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE) << text;
+    }
+    EXPECT_NE(console_text().find("Unknown entry in voice.ini: Too far,100\n"), std::string::npos);
+    EXPECT_NE(console_text().find("Failed to parse voice.ini\n"), std::string::npos);
+    unlink((dir + "/media/voice.ini").c_str());
+    Transmitter.audio_player = AUDIO_DF_PLAYER;
+    CONFIG_VoiceParse();
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE);
+}
+
+TEST_F(VoiceIni, CustomEntriesStopAtTheEndOfTheTable)
+{
+    std::string text = "[custom]\n";
+    for (int i = 0; i < 205; i++)
+        text += std::to_string(1000 + i) + "=Message " + std::to_string(i) + ",100\n";
+    parse(text);
+    EXPECT_EQ(voice_map_entries, MAX_VOICEMAP_ENTRIES);
+    EXPECT_EQ(voice_map[MAX_VOICEMAP_ENTRIES - 1].id, 1199);
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_DF_PLAYER);  // voice stays on
+}
+
+TEST(VoiceFields, GetFieldSkipsEmptyFields)
+{
+    char v[] = ",Gear up,,900,";
+    EXPECT_STREQ(getfield(v, 1), "Gear up");
+    EXPECT_STREQ(getfield(v, 2), "900");
+    EXPECT_STREQ(getfield(v, 3), "");
+    EXPECT_STREQ(getfield(v, 0), "");
+}
+
+// The shipped table parses cleanly, and every message in it has its file
+// in the shipped pack.
+TEST(VoicePack, ShippedTableHasAFileForEveryMessage)
+{
+    std::string root = TEST_SourcePath("filesystem/ruzu7z");
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+    AUDIO_ResetState();
+    Transmitter.audio_player = AUDIO_DF_PLAYER;
+    CONFIG_VoiceParse();
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_DF_PLAYER);
+    EXPECT_GT(voice_map_entries, CUSTOM_ALARM_ID);
+    EXPECT_EQ(voice_map[MUSIC_KEY_PRESSING].duration, 0);  // stays a click
+    EXPECT_EQ(voice_map[MUSIC_MAXLEN].duration, 0);
+    std::vector<std::string> files;
+    DIR *d = opendir(TEST_SourcePath("mp3").c_str());
+    ASSERT_NE(d, nullptr);
+    for (dirent *de; (de = readdir(d));) files.push_back(de->d_name);
+    closedir(d);
+    int needed[] = {MUSIC_STARTUP, MUSIC_TIMER_WARNING, MUSIC_BATT_ALARM, 20, 120, 129, 130, 133, 148, 150};
+    for (int id : needed) EXPECT_GT(voice_map[id].duration, 0) << id;
+    for (int i = 0; i < voice_map_entries; i++) {
+        if (!voice_map[i].duration) continue;
+        char prefix[8];
+        snprintf(prefix, sizeof(prefix), "%04d", voice_map[i].id);
+        bool found = false;
+        for (auto &f : files) found |= f.rfind(prefix, 0) == 0 && f.size() > 8 && f.substr(f.size() - 4) == ".mp3";
+        EXPECT_TRUE(found) << "no mp3 for message " << voice_map[i].id;
+    }
+}
+
+// ---- availability and the queue -------------------------------------------------
+
+TEST_F(VoiceTest, AvailabilityRules)
+{
+    EXPECT_TRUE(AUDIO_VoiceAvailable());
+    struct { const char *what; void (*set)(); } cases[] = {
+        {"volume 0", [] { Transmitter.audio_vol = 0; }},
+        {"no player", [] { Transmitter.audio_player = AUDIO_NONE; }},
+        {"disabled", [] { Transmitter.audio_player = AUDIO_DISABLED; }},
+        {"PPM protocol", [] { Model.protocol = PROTOCOL_PPM; }},
+        {"PPM input", [] { Model.num_ppmin = (PPM_IN_TRAIN1 << 6) | 8; }},
+    };
+    for (auto &c : cases) {
+        voice_on(300);
+        Model.protocol = PROTOCOL_NONE;
+        Model.num_ppmin = 0;
+        ASSERT_EQ(AUDIO_AddQueue(7), 1);
+        c.set();
+        EXPECT_FALSE(AUDIO_VoiceAvailable()) << c.what;
+        EXPECT_EQ(num_audio, 0) << c.what << ": the queue is emptied";
+    }
+    std::string out = console_text();
+    size_t n = 0;
+    for (size_t p = 0; (p = out.find("Voice: PPM port in use\n", p)) != std::string::npos; p++) n++;
+    EXPECT_EQ(n, 2u);
+}
+
+TEST_F(VoiceTest, QueueLimits)
+{
+    for (int i = 0; i < AUDIO_QUEUE_LENGTH; i++) EXPECT_EQ(AUDIO_AddQueue(21), 1) << i;
+    EXPECT_EQ(AUDIO_AddQueue(22), 0);
+    EXPECT_NE(console_text().find("Voice: Queue full, cannot add new mp3 #22\n"), std::string::npos);
+    num_audio = next_audio = 0;
+    EXPECT_EQ(AUDIO_AddQueue(250), 0);  // custom entry not in the table
+    EXPECT_EQ(AUDIO_AddQueue(MAX_VOICEMAP_ENTRIES + 5), 0);
+    voice_map[21].duration = 0;
+    EXPECT_EQ(AUDIO_AddQueue(21), 0);
+    EXPECT_NE(console_text().find("Voice: mp3 length is zero\n"), std::string::npos);
+    EXPECT_EQ(num_audio, 0);
+}
+
+// Spoken time after the warning: one message per duration, in order, the
+// first after the start-up hold-off; then the queue resets itself.
+TEST_F(VoiceTest, QueueOrderSpacingAndHoldOff)
+{
+    AUDIO_StartupHoldoff();
+    MUSIC_PlayValue(MUSIC_TIMER_WARNING, 3725, VOICE_UNIT_TIME, 0);
+    EXPECT_EQ(std::vector<u16>(audio_queue + next_audio, audio_queue + num_audio),
+              (std::vector<u16>{9, 21, 150, 22, 149, 25, 148}));
+    voice_map[150].duration = 1000;  // "hours" lasts longer
+    std::vector<u32> starts = service(6000);
+    // Nothing before 1.5 s; each message waits for the previous one.
+    EXPECT_EQ(starts, (std::vector<u32>{1600, 2000, 2400, 3500, 3900, 4300, 4700}));
+    EXPECT_EQ(num_audio, 0);
+    EXPECT_NE(console_text().find("Voice: Queue finished, resetting.\n"), std::string::npos);
+    wait_players();
+    auto lines = record_lines();
+    std::vector<std::string> expect;
+    for (int id : {9, 21, 150, 22, 149, 25, 148}) expect.push_back(arg_line(id, 32786));
+    EXPECT_EQ(lines, expect);
+    EXPECT_NE(console_text().find("Voice: Playing mp3 #9 ("), std::string::npos);
+}
+
+TEST_F(VoiceTest, VolumeScale)
+{
+    for (int vol : {10, 5, 1}) {
+        Transmitter.audio_vol = (u8)vol;
+        ASSERT_EQ(AUDIO_Play(7), 1);
+    }
+    wait_players();
+    EXPECT_EQ(record_lines(), (std::vector<std::string>{arg_line(7, 32786), arg_line(7, 16393),
+                                                        arg_line(7, 3278)}));
+}
+
+TEST_F(VoiceTest, KeyClickAndLengthWarningAreNeverSpoken)
+{
+    EXPECT_EQ(AUDIO_Play(MUSIC_KEY_PRESSING), 0);
+    EXPECT_EQ(AUDIO_Play(MUSIC_MAXLEN), 0);
+    EXPECT_EQ(VOICE_PlayerRunning(), 0);
+    EXPECT_NE(console_text().find("Voice: beep only\n"), std::string::npos);
+}
+
+TEST_F(VoiceTest, MissingOutputPlayerOrFileReportedOnceAndNeverBlocks)
+{
+    struct { const char *env, *value; int id; const char *message; } cases[] = {
+        {"RUZU7Z_MP3_OUTPUT", "none", 7, "Voice: no audio output, mp3 player not started\n"},
+        {"RUZU7Z_MP3_PLAYER", "/nonexistent/mpg123", 7, "Voice: cannot start mp3 player"},
+        {"RUZU7Z_MP3_PLAYER", "no-such-mp3-player-here", 7, "Voice: cannot start mp3 player"},
+        {"RUZU7Z_MP3_OUTPUT", "dummy", 33, "Voice: no mp3 file for message #33"},
+    };
+    for (auto &c : cases) {
+        std::string saved = getenv(c.env) ? getenv(c.env) : "";
+        setenv(c.env, c.value, 1);
+        VOICE_PlayerReset();
+        ftruncate(console_fd, 0);
+        lseek(console_fd, 0, SEEK_SET);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(AUDIO_Play((u16)c.id), 1);
+        EXPECT_EQ(VOICE_PlayerRunning(), 0) << c.value;
+        std::string out = console_text();
+        size_t first = out.find(c.message);
+        EXPECT_NE(first, std::string::npos) << c.value << "\n" << out;
+        EXPECT_EQ(out.find(c.message, first + 1), std::string::npos) << "reported twice: " << c.value;
+        setenv(c.env, saved.c_str(), 1);
+    }
+    VOICE_PlayerReset();
+    EXPECT_TRUE(record_lines().empty());
+}
+
+TEST_F(VoiceTest, StuckPlayerIsKilledAfterItsDurationAndMargin)
+{
+    std::string player = dir + "/stuck.sh";
+    write_file(player, "#!/bin/sh\nexec sleep 60\n");
+    chmod(player.c_str(), 0755);
+    setenv("RUZU7Z_MP3_PLAYER", player.c_str(), 1);
+    VOICE_PlayerReset();
+    AUDIO_AddQueue(7);  // 300 ms
+    service(200);
+    ASSERT_EQ(VOICE_PlayerRunning(), 1);
+    service(300 + VOICE_PLAYER_MARGIN_MS - 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    VOICE_PlayerService(CLOCK_getms());
+    EXPECT_EQ(VOICE_PlayerRunning(), 1) << "killed before its time";
+    auto t0 = std::chrono::steady_clock::now();
+    service(200);
+    wait_players();
+    EXPECT_EQ(VOICE_PlayerRunning(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+// The power-off wait plays what is queued (here the shutdown message)
+// and returns when it has ended, or at the limit.
+TEST_F(VoiceTest, PowerOffWaitPlaysTheQueueWithALimit)
+{
+    voice_map[MUSIC_SHUTDOWN].duration = 800;
+    ASSERT_EQ(AUDIO_AddQueue(MUSIC_SHUTDOWN), 1);
+    u32 before = elapsed();
+    AUDIO_WaitQueue(5000);
+    u32 waited = elapsed() - before;
+    EXPECT_GE(waited, 800u);
+    EXPECT_LT(waited, 1000u);
+    wait_players();
+    EXPECT_EQ(record_lines(), (std::vector<std::string>{arg_line(MUSIC_SHUTDOWN, 32786)}));
+    for (int i = 0; i < 10; i++) AUDIO_AddQueue(MUSIC_SHUTDOWN);
+    before = elapsed();
+    AUDIO_WaitQueue(3000);
+    EXPECT_EQ(elapsed() - before, 3000u);
+}
+
+// Spoken numbers as the tune layer queues them after the alarm.
+std::vector<u16> spoken(s32 value, u8 unit, u8 prec)
+{
+    num_audio = next_audio = 0;
+    MUSIC_PlayValue(MUSIC_BATT_ALARM, value, unit, prec);
+    return std::vector<u16>(audio_queue + 1, audio_queue + num_audio);
+}
+
+TEST_F(VoiceTest, SpokenNumbers)
+{
+    struct { s32 value; u8 unit; u8 prec; std::vector<u16> words; } cases[] = {
+        {123, VOICE_UNIT_VOLT, 1, {32, 130, 23, 133}},
+        {2050, VOICE_UNIT_NONE, 0, {22, 129, 70}},
+        {-5, VOICE_UNIT_TEMP, 0, {131, 25, 132}},
+        {0, VOICE_UNIT_NONE, 0, {20}},
+        {510, VOICE_UNIT_VOLT, 2, {25, 130, 21, 20, 133}},
+        {3000, VOICE_UNIT_NONE, 0, {23, 129}},
+    };
+    for (auto &c : cases) EXPECT_EQ(spoken(c.value, c.unit, c.prec), c.words) << c.value;
+    // Whatever the number, nothing past the voice table reaches the queue.
+    for (s32 v : {999999, 2000000000, -2147483647}) {
+        std::vector<u16> words = spoken(v, VOICE_UNIT_VOLT, 3);
+        EXPECT_FALSE(words.empty()) << v;
+        for (u16 w : words) EXPECT_LT(w, voice_map_entries) << v;
+    }
+}
+
+// The number-to-words step itself (MUSIC_PlayValue, in the tune layer)
+// still speaks "two hundred zero" for 200 and uses message 20 + thousands
+// for thousands above 100 (150000 queues message 170, a custom-range
+// number that is no number word). Enable once the tune layer splits such
+// numbers into valid words.
+TEST_F(VoiceTest, DISABLED_SpokenNumbersUseOnlyNumberWords)
+{
+    EXPECT_EQ(spoken(200, VOICE_UNIT_NONE, 0), (std::vector<u16>{121}));
+    for (s32 v : {150000, 999999, 2000000000, -2147483647})
+        for (u8 prec : {0, 1, 3})
+            for (u16 w : spoken(v, VOICE_UNIT_VOLT, prec)) EXPECT_LE(w, 150) << v;
+    for (u16 w : spoken(400 * 3600 + 5, VOICE_UNIT_TIME, 0)) EXPECT_LE(w, 150);
+}
+
+}  // namespace
