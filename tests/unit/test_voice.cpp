@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -261,12 +262,20 @@ TEST_F(VoiceTest, QueueOrderSpacingAndHoldOff)
     EXPECT_EQ(starts, (std::vector<u32>{1600, 2000, 2400, 3500, 3900, 4300, 4700}));
     EXPECT_EQ(num_audio, 0);
     EXPECT_NE(console_text().find("Voice: Queue finished, resetting.\n"), std::string::npos);
+    // Started in this order (the console), each with its own file (the
+    // players run concurrently, so their record lines may interleave).
+    std::vector<int> played;
+    std::string out = console_text();
+    for (size_t p = 0; (p = out.find("Voice: Playing mp3 #", p)) != std::string::npos; p++)
+        played.push_back(atoi(out.c_str() + p + 20));
+    EXPECT_EQ(played, (std::vector<int>{9, 21, 150, 22, 149, 25, 148}));
     wait_players();
     auto lines = record_lines();
     std::vector<std::string> expect;
-    for (int id : {9, 21, 150, 22, 149, 25, 148}) expect.push_back(arg_line(id, 32786));
+    for (int id : played) expect.push_back(arg_line(id, 32786));
+    std::sort(lines.begin(), lines.end());
+    std::sort(expect.begin(), expect.end());
     EXPECT_EQ(lines, expect);
-    EXPECT_NE(console_text().find("Voice: Playing mp3 #9 ("), std::string::npos);
 }
 
 TEST_F(VoiceTest, VolumeScale)
@@ -276,8 +285,11 @@ TEST_F(VoiceTest, VolumeScale)
         ASSERT_EQ(AUDIO_Play(7), 1);
     }
     wait_players();
-    EXPECT_EQ(record_lines(), (std::vector<std::string>{arg_line(7, 32786), arg_line(7, 16393),
-                                                        arg_line(7, 3278)}));
+    auto lines = record_lines();
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expect = {arg_line(7, 32786), arg_line(7, 16393), arg_line(7, 3278)};
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(lines, expect);
 }
 
 TEST_F(VoiceTest, KeyClickAndLengthWarningAreNeverSpoken)
