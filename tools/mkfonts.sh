@@ -14,4 +14,7 @@ mk "$SRC/5x7.pcf.gz"   -o $OUT/small.fon  --ranges $R --proportional --space 2
 mk "$SRC/5x8.pcf.gz"   -o $OUT/normal.fon --ranges $R --proportional --space 2 \
    --glyphs-from "$SRC/5x7.pcf.gz=.,:;"
 mk "$SRC/8x13B.pcf.gz" -o $OUT/bold.fon   --ranges $R --proportional --space 3
-mk "$SRC/6x13B.pcf.gz" -o $OUT/big.fon    --ranges $R --proportional --space 3
+# 6x13 bold with the thin colon and full stop of 6x13, so that times fit
+# the main page's 48-pixel boxes.
+mk "$SRC/6x13B.pcf.gz" -o $OUT/big.fon    --ranges $R --proportional --space 3 \
+   --glyphs-from "$SRC/6x13.pcf.gz=.:"

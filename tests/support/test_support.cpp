@@ -10,6 +10,8 @@
 #include "emu.h"
 #include "protocol/interface.h"
 #include "gui/gui.h"
+#include "config/display.h"
+#include "screen/128x64x1/lcd.h"
 
 void TEST_ResetFirmware()
 {
@@ -26,6 +28,8 @@ void TEST_ResetFirmware()
     EMU_Reset();
     PROTOCOL_ResetState();
     GUI_Reset();
+    LCD_StringReset();
+    DISPLAY_SetDefaults();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
