@@ -78,6 +78,9 @@ int MCU_SetPin(struct mcu_pin *port, const char *name);
 void MCU_SerialNumber(u8 *var, int len);
 void SPI_ProtoInit(void);
 u8 PROTOSPI_xfer(u8 byte);
+// The RF drivers report chip-select changes of module `module` (enum
+// TxModule), so the bus knows which chip a transfer belongs to.
+void SPI_ChipSelect(int module, int selected);
 u8 PROTOSPI_read3wire(void);
 int SPI_ConfigSwitch(unsigned int csn_high, unsigned int csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);

@@ -512,7 +512,6 @@ static void switch_settle(int module)
 
 // Board service of the emulated SPI bus (target/common/emu/spi.cpp): told
 // which module's select line changes, so its transfer log can name the chip.
-void SPI_ChipSelect(int module, int selected);
 
 void PROTO_CS_LO(int module)
 {
