@@ -510,9 +510,7 @@ static void switch_settle(int module)
     }
 }
 
-// Board service of the emulated SPI bus (target/common/emu/spi.cpp): told
-// which module's select line changes, so its transfer log can name the chip.
-
+// Chip select also tells the board's SPI service which chip is addressed.
 void PROTO_CS_LO(int module)
 {
     switch_settle(module);
