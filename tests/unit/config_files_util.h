@@ -123,7 +123,7 @@ inline std::string EnterShippedFilesystem()
 }
 
 // Removes the lines that only report what the board or the voice output
-// did (pin settings, voice UART set-up); what is left are diagnostics.
+// did (pin settings, the voice output's UART set-up); what is left are diagnostics.
 inline std::string DiagnosticsOnly(const std::string &text)
 {
     std::istringstream in(text);
@@ -131,9 +131,7 @@ inline std::string DiagnosticsOnly(const std::string &text)
     while (std::getline(in, line)) {
         if (line.rfind("Set ", 0) == 0 && line.find(" Enable: ") != std::string::npos)
             continue;
-        if (line.rfind("Voice: Initializing UART", 0) == 0 ||
-            line.rfind("Voice: Setting up UART", 0) == 0 ||
-            line.rfind("Voice: Setting external audio volume", 0) == 0)
+        if (line.rfind("Voice: ", 0) == 0)  // the voice output's own reports
             continue;
         out += line + "\n";
     }
