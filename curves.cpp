@@ -62,57 +62,77 @@ static s32 interpolate(s32 x, struct Curve *curve, unsigned t)
     return curve->points[n] * 100;
 }
 
-// Slope at point j of a point curve (scaled by 1024 per point spacing),
-// limited so that the spline stays monotone between monotone points.
-static s32 tangent(struct Curve *curve, s32 num_points, s32 j)
+// v / delta for the point spacings 200 / (N - 1) of the point kinds; the
+// constant divisors let the compiler avoid a division instruction.
+static inline s32 div_spacing(s32 v, s32 delta)
 {
-    const s8 *p = curve->points;
-    s32 delta = 200 / (num_points - 1);
-    if (j == 0)
-        return (p[1] - p[0]) * 1024 / delta;
-    if (j == num_points - 1)
-        return (p[j] - p[j - 1]) * 1024 / delta;
-    s32 d0 = (p[j] - p[j - 1]) * 1024 / delta;
-    s32 d1 = (p[j + 1] - p[j]) * 1024 / delta;
-    s32 m = (d0 + d1) / 2;
+    switch (delta) {
+    case 100: return v / 100;
+    case 50: return v / 50;
+    case 33: return v / 33;
+    case 25: return v / 25;
+    case 20: return v / 20;
+    case 16: return v / 16;
+    default: return v / delta;
+    }
+}
+
+// Slope of segment k (points k to k + 1), scaled by 1024 per point spacing.
+static inline s32 slope(const s8 *p, s32 k, s32 delta) { return div_spacing((p[k + 1] - p[k]) * 1024, delta); }
+
+// Tangent at an inner point from the slopes d0 before and d1 after it,
+// limited so that the spline stays monotone between monotone points: 0 at
+// a turn or a level, at most three times either slope.
+static inline s32 inner_tangent(s32 d0, s32 d1)
+{
     if (d0 == 0 || d1 == 0 || (d0 > 0) != (d1 > 0))
         return 0;
-    if (m * 1024 / d0 > 3072)
+    s32 m = (d0 + d1) / 2;
+    // m has the sign of d0 and d1, so "m * 1024 / d > 3072" (truncated) is
+    // |m| * 1024 >= 3073 * |d|, without a division.
+    s32 am = m < 0 ? -m : m;
+    s32 a0 = d0 < 0 ? -d0 : d0;
+    s32 a1 = d1 < 0 ? -d1 : d1;
+    if (am * 1024 >= 3073 * a0)
         return 3 * d0;
-    if (m * 1024 / d1 > 3072)
+    if (am * 1024 >= 3073 * a1)
         return 3 * d1;
     return m;
 }
 
-// Cubic Hermite spline through the points, with the tangents above.
+// Cubic Hermite spline through the points, with the tangents above; at the
+// ends the tangent is the slope of the end segment.
 static s32 hermite_spline(s32 x, struct Curve *curve, unsigned t)
 {
     s32 n = num_segments(t);
     s32 step = 2 * FULL / n;
+    s32 delta = 200 / n;
     if (x < -FULL)
         x = -FULL;
     else if (x > FULL)
         x = FULL;
-    for (s32 i = 0; i < n; i++) {
-        s32 x0 = i * step - FULL;
-        s32 x1 = i == n - 1 ? FULL : x0 + step;
-        if (x < x0 || x > x1)
-            continue;
-        s32 m0 = tangent(curve, n + 1, i);
-        s32 m1 = tangent(curve, n + 1, i + 1);
-        s32 h = x1 - x0;
-        s32 s = (x - x0) * 1024 / h;
-        s32 s2 = s * s / 1024;
-        s32 s3 = s2 * s / 1024;
-        s32 h00 = 2 * s3 - 3 * s2 + 1024;
-        s32 h10 = s3 - 2 * s2 + s;
-        s32 h01 = -2 * s3 + 3 * s2;
-        s32 h11 = s3 - s2;
-        return (curve->points[i] * 100 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h +
-                curve->points[i + 1] * 100 * h01) /
-               1024;
-    }
-    return 0;
+    // The first segment i with x0 <= x <= x1 (a point shared by two
+    // segments belongs to the first); the last one reaches up to 10000.
+    s32 i = (x + FULL) / step;
+    if (i > 0 && x == i * step - FULL)
+        i--;
+    if (i > n - 1)
+        i = n - 1;
+    s32 x0 = i * step - FULL;
+    s32 x1 = i == n - 1 ? FULL : x0 + step;
+    const s8 *p = curve->points;
+    s32 dmid = slope(p, i, delta);
+    s32 m0 = i == 0 ? dmid : inner_tangent(slope(p, i - 1, delta), dmid);
+    s32 m1 = i == n - 1 ? dmid : inner_tangent(dmid, slope(p, i + 1, delta));
+    s32 h = x1 - x0;
+    s32 s = (x - x0) * 1024 / h;
+    s32 s2 = s * s / 1024;
+    s32 s3 = s2 * s / 1024;
+    s32 h00 = 2 * s3 - 3 * s2 + 1024;
+    s32 h10 = s3 - 2 * s2 + s;
+    s32 h01 = -2 * s3 + 3 * s2;
+    s32 h11 = s3 - s2;
+    return (p[i] * 100 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + p[i + 1] * 100 * h01) / 1024;
 }
 
 s32 CURVE_Evaluate(s32 x, struct Curve *curve)

@@ -200,29 +200,6 @@ int INPUT_SelectAbbrevSource(int src, int dir)
     return INPUT_GetAbbrevSource(src, n, direction);
 }
 
-unsigned MIXER_MapChannel(unsigned channel)
-{
-    switch (Transmitter.mode) {
-    case MODE_2:
-        if (channel == INP_ELEVATOR) return INP_THROTTLE;
-        if (channel == INP_THROTTLE) return INP_ELEVATOR;
-        break;
-    case MODE_3:
-        if (channel == INP_AILERON) return INP_RUDDER;
-        if (channel == INP_RUDDER) return INP_AILERON;
-        break;
-    case MODE_4:
-        if (channel == INP_AILERON) return INP_RUDDER;
-        if (channel == INP_RUDDER) return INP_AILERON;
-        if (channel == INP_ELEVATOR) return INP_THROTTLE;
-        if (channel == INP_THROTTLE) return INP_ELEVATOR;
-        break;
-    default:
-        break;
-    }
-    return channel;
-}
-
 // Input-change detector state: stick readings >> 7 at the last reported
 // change, and which switch positions were on at the last pass.
 static s8 last_analogs[NUM_STICK_INPUTS + 1];

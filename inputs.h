@@ -84,5 +84,15 @@ void INPUT_CheckChanges(void);
 void INPUT_ResetChanges(void);
 
 // Stick-mode mapping between physical stick inputs and logical stick
-// functions; its own inverse. Numbers other than 1..4 pass unchanged.
-unsigned MIXER_MapChannel(unsigned channel);
+// functions by Transmitter.mode; its own inverse. Numbers other than 1..4
+// pass unchanged. (Inline: the mixer maps sources on every pass.)
+//   mode 1: none; mode 2: 2 <-> 3; mode 3: 1 <-> 4; mode 4: both swaps.
+inline unsigned MIXER_MapChannel(unsigned channel)
+{
+    unsigned mode = Transmitter.mode;
+    if ((mode == MODE_3 || mode == MODE_4) && (channel == INP_AILERON || channel == INP_RUDDER))
+        return channel == INP_AILERON ? INP_RUDDER : INP_AILERON;
+    if ((mode == MODE_2 || mode == MODE_4) && (channel == INP_ELEVATOR || channel == INP_THROTTLE))
+        return channel == INP_ELEVATOR ? INP_THROTTLE : INP_ELEVATOR;
+    return channel;
+}

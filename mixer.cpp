@@ -127,29 +127,56 @@ s32 MIXER_GetTrimValue(int i)
     return value * 100;                       // one percent per count
 }
 
-s32 get_trim(unsigned src)
+// The first trim slot acting on `src`: its source, mapped by the stick
+// mode, equals `src`. The mapping is its own inverse, so the source is
+// mapped once instead of every slot's.
+static int find_trim(unsigned src)
 {
+    unsigned physical = MIXER_MapChannel(src);
     for (int i = 0; i < NUM_TRIMS; i++) {
         unsigned tsrc = Model.trims[i].src;
-        if (tsrc && MIXER_MapChannel(tsrc) == src)
-            return MIXER_GetTrimValue(i);
+        if (tsrc && tsrc == physical)
+            return i;
     }
-    return 0;
+    return -1;
 }
 
-unsigned MIXER_SourceHasTrim(unsigned src)
+s32 get_trim(unsigned src)
 {
-    for (int i = 0; i < NUM_TRIMS; i++) {
-        unsigned tsrc = Model.trims[i].src;
-        if (tsrc && MIXER_MapChannel(tsrc) == src)
-            return 1;
-    }
-    return 0;
+    int i = find_trim(src);
+    return i < 0 ? 0 : MIXER_GetTrimValue(i);
 }
+
+unsigned MIXER_SourceHasTrim(unsigned src) { return find_trim(src) >= 0; }
 
 // ---- Mixers ------------------------------------------------------------------
 
+// Trim slot acting on each source number (-1: none), built once per list
+// evaluation; the trim slots do not change during one.
+typedef s8 TrimSlots[SOURCE_NUMBER_MASK + 1];
+
+static void map_trim_slots(TrimSlots slots)
+{
+    memset(slots, -1, sizeof(TrimSlots));
+    // Backwards, so that the first slot acting on a source wins.
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
+        unsigned tsrc = Model.trims[i].src;
+        if (tsrc) {
+            unsigned n = MIXER_MapChannel(tsrc);
+            if (n <= (unsigned)SOURCE_NUMBER_MASK)
+                slots[n] = (s8)i;
+        }
+    }
+}
+
+static void apply_mixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value, const s8 *trim_slots);
+
 void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value)
+{
+    apply_mixer(mixer, r, orig_value, NULL);
+}
+
+static void apply_mixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value, const s8 *trim_slots)
 {
     unsigned src = mixer->src;
     unsigned n = src & SOURCE_NUMBER_MASK;
@@ -226,7 +253,11 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value)
         break;
     }
     if (mixer->flags & MIXER_APPLY_TRIM) {
-        s32 trim = get_trim(n);
+        s32 trim;
+        if (trim_slots)
+            trim = trim_slots[n] < 0 ? 0 : MIXER_GetTrimValue(trim_slots[n]);
+        else
+            trim = get_trim(n);
         v = (src & SOURCE_INVERTED) ? v - trim : v + trim;
     }
     *d = clamp16(v);
@@ -238,6 +269,8 @@ void MIXER_EvalMixers(volatile s32 *r)
     s32 orig[NUM_CHANNELS];
     for (unsigned i = 0; i < NUM_CHANNELS; i++)
         orig[i] = r[SOURCE_FIRST_CHANNEL + i];
+    TrimSlots trim_slots;
+    map_trim_slots(trim_slots);
     for (unsigned i = 0; i < NUM_MIXERS; i++) {
         struct Mixer *m = &Model.mixers[i];
         if ((m->src & SOURCE_NUMBER_MASK) == 0)
@@ -245,7 +278,7 @@ void MIXER_EvalMixers(volatile s32 *r)
         unsigned dest = m->dest;
         if (dest >= NUM_CHANNELS)
             continue;
-        MIXER_ApplyMixer(m, r, &orig[dest]);
+        apply_mixer(m, r, &orig[dest], trim_slots);
     }
 }
 
