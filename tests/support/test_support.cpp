@@ -12,6 +12,11 @@
 #include "gui/gui.h"
 #include "config/display.h"
 #include "screen/128x64x1/lcd.h"
+#include "timer.h"
+#include "telemetry.h"
+#include "extended_audio.h"
+#include "battery.h"
+#include "autodimmer.h"
 
 void TEST_ResetFirmware()
 {
@@ -30,6 +35,13 @@ void TEST_ResetFirmware()
     GUI_Reset();
     LCD_StringReset();
     DISPLAY_SetDefaults();
+    memset(&Telemetry, 0, sizeof(Telemetry));
+    TELEMETRY_ResetState();
+    TIMER_ResetPowerAlarm();
+    TIMER_Init();
+    AUDIO_ResetState();
+    BATTERY_ResetState();
+    AUTODIMMER_Init();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
