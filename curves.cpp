@@ -62,23 +62,53 @@ static s32 interpolate(s32 x, struct Curve *curve, unsigned t)
     return curve->points[n] * 100;
 }
 
-// v / delta for the point spacings 200 / (N - 1) of the point kinds; the
-// constant divisors let the compiler avoid a division instruction.
-static inline s32 div_spacing(s32 v, s32 delta)
+// Constants of the point kinds (9..14), so that evaluating a smoothed curve
+// in the mixer's 5 ms pass needs no division instruction: every quotient
+// below is an exact truncating division done as a multiplication by a
+// rounded-up reciprocal. For a numerator 0 <= v and a divisor d with
+// v * d < 2^S, (v * (floor(2^S / d) + 1)) >> S equals v / d.
+struct PointKind {
+    s32 n;           // segments
+    s32 step;        // 20000 / n: input width of a segment
+    s32 delta;       // 200 / n: point spacing in percent
+    s32 h_last;      // width of the last segment (up to 10000)
+    u64 inv_step;    // S = 32; numerators x + 10000 <= 20000
+    u64 inv_delta;   // S = 32; numerators |dp| * 1024 <= 255 * 1024
+    u64 inv_h;       // S = 40; numerators (x - x0) * 1024 <= 10000 * 1024
+    u64 inv_h_last;  // S = 40
+};
+
+static constexpr u64 reciprocal(s32 d, int shift) { return ((u64)1 << shift) / (u64)d + 1; }
+
+static constexpr PointKind point_kind(unsigned t)
 {
-    switch (delta) {
-    case 100: return v / 100;
-    case 50: return v / 50;
-    case 33: return v / 33;
-    case 25: return v / 25;
-    case 20: return v / 20;
-    case 16: return v / 16;
-    default: return v / delta;
-    }
+    s32 n = 2 * (s32)t - 16;
+    s32 step = 20000 / n;
+    s32 h_last = 20000 - (n - 1) * step;
+    return {n,
+            step,
+            200 / n,
+            h_last,
+            reciprocal(step, 32),
+            reciprocal(200 / n, 32),
+            reciprocal(step, 40),
+            reciprocal(h_last, 40)};
 }
 
-// Slope of segment k (points k to k + 1), scaled by 1024 per point spacing.
-static inline s32 slope(const s8 *p, s32 k, s32 delta) { return div_spacing((p[k + 1] - p[k]) * 1024, delta); }
+static constexpr PointKind point_kinds[6] = {
+    point_kind(CURVE_3POINT), point_kind(CURVE_5POINT),  point_kind(CURVE_7POINT),
+    point_kind(CURVE_9POINT), point_kind(CURVE_11POINT), point_kind(CURVE_13POINT),
+};
+
+static inline s32 div_by(u32 v, u64 inv, int shift) { return (s32)((v * inv) >> shift); }
+
+// Slope of segment k (points k to k + 1) scaled by 1024 per point spacing,
+// truncated toward zero.
+static inline s32 slope(const s8 *p, s32 k, const PointKind &pk)
+{
+    s32 v = (p[k + 1] - p[k]) * 1024;
+    return v < 0 ? -div_by((u32)-v, pk.inv_delta, 32) : div_by((u32)v, pk.inv_delta, 32);
+}
 
 // Tangent at an inner point from the slopes d0 before and d1 after it,
 // limited so that the spline stays monotone between monotone points: 0 at
@@ -104,28 +134,34 @@ static inline s32 inner_tangent(s32 d0, s32 d1)
 // ends the tangent is the slope of the end segment.
 static s32 hermite_spline(s32 x, struct Curve *curve, unsigned t)
 {
-    s32 n = num_segments(t);
-    s32 step = 2 * FULL / n;
-    s32 delta = 200 / n;
+    const PointKind &pk = point_kinds[t - CURVE_3POINT];
+    s32 n = pk.n;
+    s32 step = pk.step;
     if (x < -FULL)
         x = -FULL;
     else if (x > FULL)
         x = FULL;
     // The first segment i with x0 <= x <= x1 (a point shared by two
     // segments belongs to the first); the last one reaches up to 10000.
-    s32 i = (x + FULL) / step;
+    s32 i = div_by((u32)(x + FULL), pk.inv_step, 32);
     if (i > 0 && x == i * step - FULL)
         i--;
     if (i > n - 1)
         i = n - 1;
     s32 x0 = i * step - FULL;
-    s32 x1 = i == n - 1 ? FULL : x0 + step;
     const s8 *p = curve->points;
-    s32 dmid = slope(p, i, delta);
-    s32 m0 = i == 0 ? dmid : inner_tangent(slope(p, i - 1, delta), dmid);
-    s32 m1 = i == n - 1 ? dmid : inner_tangent(dmid, slope(p, i + 1, delta));
-    s32 h = x1 - x0;
-    s32 s = (x - x0) * 1024 / h;
+    s32 dmid = slope(p, i, pk);
+    s32 m0 = i == 0 ? dmid : inner_tangent(slope(p, i - 1, pk), dmid);
+    s32 m1 = i == n - 1 ? dmid : inner_tangent(dmid, slope(p, i + 1, pk));
+    s32 h;
+    s32 s;
+    if (i == n - 1) {
+        h = pk.h_last;
+        s = div_by((u32)(x - x0) * 1024, pk.inv_h_last, 40);
+    } else {
+        h = step;
+        s = div_by((u32)(x - x0) * 1024, pk.inv_h, 40);
+    }
     s32 s2 = s * s / 1024;
     s32 s3 = s2 * s / 1024;
     s32 h00 = 2 * s3 - 3 * s2 + 1024;
