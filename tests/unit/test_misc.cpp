@@ -1,9 +1,15 @@
 // Support routines: CRC-32, the LFSR random source, strings, numbers, files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "common.h"
+#include "buttons.h"
+#include "emu.h"
+#include "emu_clock.h"
 #include "test_support.h"
 
 TEST(Crc, KnownVectors)
@@ -131,4 +137,79 @@ TEST(Files, Fexists)
     EXPECT_EQ(fexists((dir + "/absent.ini").c_str()), 0);
     EXPECT_EQ(fexists((dir + "/no/such/dir/file").c_str()), 0);
     remove(file.c_str());
+}
+
+// ---- ENTER waits ------------------------------------------------------------
+
+namespace {
+int idle_calls;
+int press_at, release_at;  // idle call that presses / releases ENTER
+void button_idle(void)
+{
+    idle_calls++;
+    if (idle_calls == press_at)
+        gui.buttons |= 1u << (BUT_ENTER - 1);
+    if (idle_calls == release_at)
+        gui.buttons &= ~(1u << (BUT_ENTER - 1));
+    EMU_ClockAdvance();
+}
+
+std::string read_file(const std::string &path)
+{
+    std::string s;
+    FILE *fh = fopen(path.c_str(), "r");
+    if (!fh)
+        return s;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), fh)) > 0)
+        s.append(buf, n);
+    fclose(fh);
+    return s;
+}
+}  // namespace
+
+TEST(Waits, PressThenReleaseOfEnter)
+{
+    TEST_ResetFirmware();
+    EMU_ClockSetVirtual(1, 0);
+    CLOCK_Init();
+    EMU_SetIdleHook(button_idle);
+    idle_calls = 0;
+    press_at = 7;
+    release_at = 20;
+    std::string path = TEST_TempDir() + "/console.txt";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    tfp_set_console_fd(fd);
+    wait_press();
+    int after_press = idle_calls;
+    wait_release();
+    tfp_set_console_fd(1);
+    close(fd);
+    EMU_SetIdleHook(nullptr);
+    EMU_ClockStop();
+    EXPECT_EQ(after_press, 7);
+    EXPECT_EQ(idle_calls, 20);
+    // The word with "ed" behind it, as the handset prints it.
+    EXPECT_EQ(read_file(path), "Wait Press\nPressed\nWait Release\nReleaseed\n");
+}
+
+static void power_key_idle(void)
+{
+    gui.powerdown = 1;
+    EMU_ClockAdvance();
+}
+
+TEST(WaitsDeathTest, PowerKeyEndsTheWait)
+{
+    EXPECT_EXIT(
+        {
+            TEST_ResetFirmware();
+            EMU_ClockSetVirtual(1, 0);
+            CLOCK_Init();
+            EMU_SetIdleHook(power_key_idle);
+            wait_press();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
