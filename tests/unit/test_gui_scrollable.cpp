@@ -239,4 +239,28 @@ TEST_F(GuiScrollable, ThemesWithoutUsableRowHeights)
     }
 }
 
+int two_unit_even_rows(int absrow, void *) { return absrow % 2 ? 1 : 2; }
+
+TEST_F(GuiScrollable, RowsOfDifferentHeightsScrollUntilTheTargetFits)
+{
+    P.cols = 1;
+    P.selectable = 1;
+    P.row_h = 9;
+    GUI_CreateScrollable(&P.list, 0, 10, 128, 36, 9, 10, row_cb, getobj_cb, two_unit_even_rows, NULL);
+    // 18 + 9 px fit; the third row would end 9 px below the list.
+    EXPECT_EQ(GUI_ScrollableVisibleRows(&P.list), 2);
+    for (int i = 0; i < 10; i++) {
+        Click(BUT_DOWN);
+        ASSERT_EQ(Sel(), std::make_pair(i, 0)) << i;
+        int top = GUI_ScrollableCurrentRow(&P.list), height = 0;
+        for (int r = top; r <= i; r++)
+            height += 9 * two_unit_even_rows(r, NULL);
+        EXPECT_LE(height, 36) << "row " << i << " from top " << top;
+        // ... and the window moved no further than needed.
+        if (top > 0 && top < i) {
+            EXPECT_GT(height + 9 * two_unit_even_rows(top - 1, NULL), 36) << i;
+        }
+    }
+}
+
 }  // namespace
