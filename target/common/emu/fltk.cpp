@@ -69,6 +69,11 @@ class mywin : public Fl_Window {
         switch (event) {
         case FL_KEYDOWN:
         case FL_SHORTCUT:
+            // Key releases go to the focus widget only. Without a window
+            // manager (or with synthetic key events) nobody may have the
+            // focus yet, and a held button would never be let go.
+            if (Fl::focus() != this)
+                Fl::focus(this);
             event_seen = 1;
             redraw();
             EMU_KeyDown(Fl::event_key(), Fl::event_text(), Fl::event_shift() ? 1 : 0);
@@ -162,6 +167,7 @@ static void fltk_lcd_init(void)
     }
     main_window->end();
     main_window->show();
+    Fl::focus(main_window);
     main_window->callback(close_window);
     Fl::add_check(update_channels);
     Fl::wait();
