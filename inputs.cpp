@@ -39,8 +39,8 @@ static int source_ignored(int src)
     return src >= 0 && src < 32 && (Transmitter.ignore_src & (1u << src));
 }
 
-// Names are formatted into `str`; callers give at least 20 bytes (the
-// longest is an inverted virtual channel name of 9 characters plus "!").
+// Names are formatted into `str`; callers give at least 12 bytes (the
+// longest is "!" and a virtual channel name filling its 10-byte field).
 static const char *_get_source_name(char *str, unsigned src, int switchname, int ignore_rename)
 {
     unsigned n = src & SOURCE_NUMBER_MASK;

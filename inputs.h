@@ -44,6 +44,8 @@ constexpr int SOURCE_NUMBER_MASK = 0x7f;
 // Physical names of stick inputs 1..4 (model files name trim sources so).
 extern const char *const tx_stick_names[NUM_STICK_INPUTS];
 
+// The name forms write into `str` (at least 12 bytes: "!" and a 10-byte
+// virtual channel name) and return it.
 // Full name; virtual channels by their Model.virtname name if set.
 const char *INPUT_SourceName(char *str, unsigned src);
 // Full name; virtual channels always by number (for files).
