@@ -112,7 +112,8 @@ static int resolve_nocase(const char *path, char *out, size_t outlen)
         char probe[1024];
         if (rlen + n + 2 >= sizeof(resolved))
             return 0;
-        snprintf(probe, sizeof(probe), "%s%s", resolved, elem);
+        memcpy(probe, resolved, rlen);
+        memcpy(probe + rlen, elem, n + 1);
         struct stat st;
         char real[256];
         if (n == 0 || strcmp(elem, ".") == 0 || strcmp(elem, "..") == 0 || stat(probe, &st) == 0) {
