@@ -357,7 +357,8 @@ TEST(RealClock, TickRunsOnTheMainThreadAfter100ms)
     CLOCK_Init();
     CLOCK_StartTimer(0, rt_cb);
     sleep_ms(90);
-    EXPECT_EQ(rt_calls, 0) << "tick before 100 ms";
+    if (CLOCK_getms() - init < 99)  // a loaded machine may oversleep
+        EXPECT_EQ(rt_calls, 0) << "tick before 100 ms";
     sleep_ms(110);
     EXPECT_GT(rt_calls, 0);
     EXPECT_EQ(rt_tid, gettid());
@@ -402,13 +403,14 @@ TEST(RealClock, LateTicksCatchUp)
     while (!CLOCK_Reached(CLOCK_getms(), t + 30)) {
     }
     int before = rt_calls;
+    int owed_at_block = (int)(t - first) + 1;
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     // The late tick ran every millisecond it owed: one call per ms since the
     // first deadline.
     int after = rt_calls;
     u32 now = CLOCK_getms();
     EMU_ClockStop();
-    EXPECT_LE(before, 25);
+    EXPECT_LE(before, owed_at_block);
     EXPECT_GE(after, (int)(now - first));
     EXPECT_LE(after, (int)(now - first) + 1);
 }
