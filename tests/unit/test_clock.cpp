@@ -357,8 +357,9 @@ TEST(RealClock, TickRunsOnTheMainThreadAfter100ms)
     CLOCK_Init();
     CLOCK_StartTimer(0, rt_cb);
     sleep_ms(90);
-    if (CLOCK_getms() - init < 99)  // a loaded machine may oversleep
+    if (CLOCK_getms() - init < 99) {  // a loaded machine may oversleep
         EXPECT_EQ(rt_calls, 0) << "tick before 100 ms";
+    }
     sleep_ms(110);
     EXPECT_GT(rt_calls, 0);
     EXPECT_EQ(rt_tid, gettid());
