@@ -3,7 +3,7 @@
 # apt-get line to run. Usage: scripts/deps.sh run|test
 set -e
 RUN_PKGS="cmake ninja-build g++ pkg-config libfltk1.3-dev portaudio19-dev libasound2-dev mpg123"
-TEST_PKGS="$RUN_PKGS libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool"
+TEST_PKGS="$RUN_PKGS libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps"
 case "$1" in
   run) PKGS="$RUN_PKGS" ;;
   test) PKGS="$TEST_PKGS" ;;
