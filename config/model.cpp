@@ -1226,6 +1226,13 @@ u32 CONFIG_ModelCrc(void)
     return crc32;
 }
 
+void CONFIG_ResetModelState(void)
+{
+    crc32 = 0;
+    auto_map = 0;
+    cur_mixer = NULL;
+}
+
 // ---- Model file writer -----------------------------------------------------
 
 static void write_int(FILE *fh, const void *rec, const struct struct_map *map, int count)

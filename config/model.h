@@ -70,3 +70,5 @@ static inline void ELEM_SET(struct elem *e, unsigned x, unsigned y, unsigned typ
 
 // Test and tooling access: the CRC taken at the last load or save.
 u32 CONFIG_ModelCrc(void);
+// Forgets the last load (power-on state; used between test scenarios).
+void CONFIG_ResetModelState(void);

@@ -17,6 +17,8 @@
 #include "extended_audio.h"
 #include "battery.h"
 #include "autodimmer.h"
+#include "config/model.h"
+#include "mixer_standard.h"
 
 void TEST_ResetFirmware()
 {
@@ -42,6 +44,8 @@ void TEST_ResetFirmware()
     AUDIO_ResetState();
     BATTERY_ResetState();
     AUTODIMMER_Init();
+    CONFIG_ResetModelState();
+    STDMIXER_Reset();
 }
 
 std::string TEST_SourcePath(const std::string &rel)
