@@ -11,10 +11,8 @@
 #include "extended_audio.h"
 #include "music.h"
 
-// The range test and the low-battery box live with the pages; until those
-// are linked in the weak references are null.
-void PAGE_Test(void) __attribute__((weak));
-void PAGE_ShowLowBattDialog(void) __attribute__((weak));
+// The range test and the low-battery box live with the pages.
+#include "pages/128x64x1/pages.h"
 
 #define BATTERY_HYSTERESIS 200
 
@@ -50,14 +48,12 @@ u8 BATTERY_Check(void)
     }
 
     if (v < Transmitter.batt_critical && !(warned & BATTERY_CRITICAL)) {
-        if (PAGE_Test)
-            PAGE_Test();
+        PAGE_Test();
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
         SPI_FlashBlockWriteEnable(0);
         warned |= BATTERY_CRITICAL;
-        if (PAGE_ShowLowBattDialog)
-            PAGE_ShowLowBattDialog();
+        PAGE_ShowLowBattDialog();
     } else if (v > Transmitter.batt_critical + BATTERY_HYSTERESIS) {
         warned &= ~BATTERY_CRITICAL;
         SPI_FlashBlockWriteEnable(1);

@@ -17,6 +17,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "music.h"
+#include "pages/128x64x1/pages.h"
 #include "protocol/interface.h"
 #include "screen/128x64x1/lcd.h"
 #include "telemetry.h"
@@ -25,9 +26,6 @@
 // The headless board runs its script from the main loop; USB mode has no
 // main loop, so it starts the script itself.
 void HEADLESS_StartScript(void);
-
-// The range test lives with the pages (weak: null until they are linked).
-void PAGE_Test(void) __attribute__((weak));
 
 // There is no touch screen on this handset.
 static void TOUCH_Handler(void) {}
@@ -77,8 +75,7 @@ void Init(void)
 static void power_off(void)
 {
     if (!(BATTERY_Check() & 1)) {
-        if (PAGE_Test)
-            PAGE_Test();
+        PAGE_Test();
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
     }
@@ -104,6 +101,7 @@ void EventLoop(void)
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
         CLOCK_ClearReady(1 << LOW_PRIORITY);
+        PAGE_Event();
         PROTOCOL_CheckDialogs();
         TIMER_Update();
         TELEMETRY_Alarm();
@@ -145,6 +143,7 @@ int main(int argc, char **argv)
 
     GUI_HandleButtons(1);
     MIXER_Init();
+    PAGE_Init();
     CLOCK_StartWatchdog();
 
     priority_ready = 0;

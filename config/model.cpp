@@ -27,12 +27,8 @@
 #include "timer.h"
 
 // The page table lives in the page framework. Quick pages are stored by
-// page name, so the reader and writer look the names up there. The
-// references are weak so that this unit links without the page layer (the
-// tests of the configuration files); quick pages then cannot be named.
-__attribute__((weak)) const char *PAGE_GetName(int i);
-__attribute__((weak)) int PAGE_GetNumPages(void);
-__attribute__((weak)) int PAGE_IsValidQuickPage(int page);
+// page name, so the reader and writer look the names up there.
+#include "pages/128x64x1/pages.h"
 
 const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {
     "100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW"};
@@ -511,14 +507,14 @@ static void quickpage_lookup(struct Model *m, const char *section, const char *n
         return;
     }
     m->pagecfg2.quickpage[slot - 1] = 0;
-    if (PAGE_GetName && PAGE_GetNumPages) {
+    {
         if (mapstrcasecmp(value, PAGE_GetName(0)) == 0)
             return;  // "None": the slot stays empty
         // Pages without a name are reached only from other pages: an empty
         // or unknown name selects nothing.
         for (int i = 1; i < PAGE_GetNumPages(); i++) {
             const char *pn = PAGE_GetName(i);
-            if (!pn || !pn[0] || (PAGE_IsValidQuickPage && !PAGE_IsValidQuickPage(i)))
+            if (!pn || !pn[0] || !PAGE_IsValidQuickPage(i))
                 continue;
             if (mapstrcasecmp(value, pn) == 0) {
                 m->pagecfg2.quickpage[slot - 1] = (u8)i;
@@ -1508,9 +1504,7 @@ static void write_layout(FILE *fh)
         u8 page = Model.pagecfg2.quickpage[i];
         if (page == 0)
             continue;
-        const char *pn = PAGE_GetName && PAGE_GetNumPages && page < PAGE_GetNumPages()
-                             ? PAGE_GetName(page)
-                             : NULL;
+        const char *pn = page < PAGE_GetNumPages() ? PAGE_GetName(page) : NULL;
         if (pn && pn[0])
             tfp_fprintf(fh, "%s%d=%s\n", "quickpage", i + 1, pn);
     }

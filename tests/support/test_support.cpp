@@ -17,6 +17,7 @@
 #include "extended_audio.h"
 #include "battery.h"
 #include "autodimmer.h"
+#include "pages/128x64x1/pages.h"
 #include "config/model.h"
 #include "mixer_standard.h"
 
