@@ -13,6 +13,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "protocol/interface.h"
+#include "pages/128x64x1/pages.h"
 #include "telemetry.h"
 
 namespace {
@@ -366,6 +367,10 @@ public:
             Model.telem_alarm_val[i] = (s32)rng_();
             Model.telem_alarm_th[i] = (u8)Pick(0, 255);
         }
+        static const u8 quick[] = {0, PAGEID_MENU, PAGEID_MODEL, PAGEID_TIMER, PAGEID_CHANMON,
+                                   PAGEID_RANGE, PAGEID_TXCFG};
+        for (auto &q : Model.pagecfg2.quickpage)
+            q = quick[Pick(0, NUM_ELEMS(quick) - 1)];
         int nelem = Pick(1, NUM_LAYOUT_ELEMS);
         for (int i = 0; i < nelem; i++)
             RandomElem(&Model.pagecfg2.elem[i]);
@@ -754,9 +759,12 @@ TEST_F(ModelFile, LayoutElementsAreCheckedOnReading)
 
 TEST_F(ModelFile, ModelWithoutElementsGetsDefaultLayout)
 {
-    Load("name=NoLayout\n[gui-128x64]\nquickpage1=None\n");
+    Load("name=NoLayout\n[gui-128x64]\nquickpage1=Mixer\nquickpage3=Trims\n");
     EXPECT_EQ(ELEM_TYPE(&Model.pagecfg2.elem[0]), (unsigned)ELEM_VTRIM);
-    EXPECT_EQ(Model.pagecfg2.quickpage[0], 0);
+    // The default layout's quick pages replace the model's own.
+    EXPECT_EQ(Model.pagecfg2.quickpage[0], PAGEID_CHANMON);
+    EXPECT_EQ(Model.pagecfg2.quickpage[1], PAGEID_TIMER);
+    EXPECT_EQ(Model.pagecfg2.quickpage[2], 0);
     // A layout file replaces the whole layout.
     con.Take();
     EXPECT_EQ(CONFIG_ReadLayout("layout/bars.ini"), 1);
@@ -767,12 +775,29 @@ TEST_F(ModelFile, ModelWithoutElementsGetsDefaultLayout)
 
 TEST_F(ModelFile, QuickPageSlotsAndNames)
 {
-    std::string out = Load("[gui-128x64]\nBattery=1,1\nquickpage9=None\nquickpage1=\nquickpage2=Nowhere\n");
-    EXPECT_NE(out.find("gui-128x64: Only 4 quickpages are supported\n"), std::string::npos);
-    EXPECT_NE(out.find("gui-128x64: Unknown page '' for quickpage1\n"), std::string::npos);
-    EXPECT_NE(out.find("gui-128x64: Unknown page 'Nowhere' for quickpage2\n"), std::string::npos);
-    for (u8 q : Model.pagecfg2.quickpage)
-        EXPECT_EQ(q, 0);
+    // An empty name must not select one of the pages that have no name
+    // (reached only from other pages), nor may the splash page be chosen.
+    std::string out = Load(
+        "[gui-128x64]\nBattery=1,1\nquickpage9=None\nquickpage1=\nquickpage2=Nowhere\n"
+        "quickpage3=Welcome\nquickpage4=channel_MONITOR\n");
+    EXPECT_EQ(out,
+              "gui-128x64: Only 4 quickpages are supported\n"
+              "gui-128x64: Unknown page '' for quickpage1\n"
+              "gui-128x64: Unknown page 'Nowhere' for quickpage2\n"
+              "gui-128x64: Unknown page 'Welcome' for quickpage3\n");
+    EXPECT_EQ(Model.pagecfg2.quickpage[0], 0);
+    EXPECT_EQ(Model.pagecfg2.quickpage[1], 0);
+    EXPECT_EQ(Model.pagecfg2.quickpage[2], 0);
+    EXPECT_EQ(Model.pagecfg2.quickpage[3], PAGEID_CHANMON);
+    // Written by page name, after the elements.
+    Model.pagecfg2.quickpage[0] = PAGEID_TIMER;
+    ASSERT_EQ(CONFIG_WriteModel(7), 1);
+    std::string a = ReadTextFile("models/model7.ini");
+    EXPECT_NE(a.find("Battery=1,1\nquickpage1=Timers\nquickpage4=Channel monitor\n"), std::string::npos)
+        << a;
+    CONFIG_ReadModel(7);
+    EXPECT_EQ(Model.pagecfg2.quickpage[0], PAGEID_TIMER);
+    EXPECT_EQ(Model.pagecfg2.quickpage[3], PAGEID_CHANMON);
 }
 
 // ---- Templates, reset, change detection --------------------------------------
