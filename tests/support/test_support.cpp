@@ -47,6 +47,7 @@ void TEST_ResetFirmware()
     AUTODIMMER_Init();
     CONFIG_ResetModelState();
     STDMIXER_Reset();
+    PAGE_ResetState();
 }
 
 std::string TEST_SourcePath(const std::string &rel)

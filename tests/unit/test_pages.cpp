@@ -1,0 +1,640 @@
+// Page framework, menus, dialogs and the main page on the shipped theme and
+// fonts, driven like the event loop does on virtual time: the tick computes
+// the channels, the button layer runs every 10 ms and the 100 ms work (page
+// event, protocol dialogs, timers, screen refresh) every 100 ms.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "buttons.h"
+#include "config/display.h"
+#include "config/model.h"
+#include "emu.h"
+#include "emu_clock.h"
+#include "gui/gui.h"
+#include "inputs.h"
+#include "lcd_capture.h"
+#include "mixer.h"
+#include "pages/128x64x1/pages.h"
+#include "protocol/interface.h"
+#include "screen/128x64x1/lcd.h"
+#include "test_support.h"
+#include "timer.h"
+
+namespace {
+
+// A private copy of the shipped file system as the current directory.
+static void EnterShippedFilesystem()
+{
+    TEST_ResetFirmware();
+    std::string dir = TEST_TempDir() + "/fs";
+    std::filesystem::copy(TEST_SourcePath("filesystem/ruzu7z"), dir,
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+// A stand-in protocol: counts its starts and may start binding.
+static struct {
+    int init = 0;
+    u32 bind_ms = 0;
+} fake;
+
+static proto_result_t fake_cmds(enum ProtoCmds cmd)
+{
+    switch (cmd) {
+    case PROTOCMD_INIT:
+        fake.init++;
+        if (fake.bind_ms)
+            PROTOCOL_SetBindState(fake.bind_ms);
+        return 0;
+    case PROTOCMD_RESET:
+    case PROTOCMD_DEINIT:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnterShippedFilesystem();
+        fake = {};
+        CONFIG_ReadDisplay();
+        LCD_SetFont(DEFAULT_FONT.font);
+        gui.buttons = 0;
+        EMU_ClockSetVirtual(1, 10000);
+        CLOCK_Init();
+        priority_ready = 0;
+        CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+        CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+        Transmitter.splash_delay = 0;
+        strlcpy(Model.name, "Testmodel", sizeof(Model.name));
+        GUI_HandleButtons(1);
+        MIXER_Init();
+    }
+    void TearDown() override
+    {
+        EMU_ClockStop();
+        gui.buttons = 0;
+        PROTOCOL_SetDialogs(nullptr);
+    }
+    void Start()
+    {
+        PAGE_Init();
+        Run(200);
+    }
+    // `ms` milliseconds of the event loop.
+    void Run(int ms)
+    {
+        for (int i = 0; i < ms; i++) {
+            EMU_ClockAdvance();
+            if (CLOCK_getms() % 10 == 0)
+                BUTTON_Handler();
+            if (priority_ready & (1 << LOW_PRIORITY)) {
+                CLOCK_ClearReady(1 << LOW_PRIORITY);
+                PAGE_Event();
+                PROTOCOL_CheckDialogs();
+                TIMER_Update();
+                GUI_RefreshScreen();
+            }
+        }
+    }
+    void Hold(int b) { gui.buttons |= BUTTON_BIT(b); Run(20); }
+    void Release(int b) { gui.buttons &= ~BUTTON_BIT(b); Run(20); }
+    void Click(int b) { Hold(b); Run(50); Release(b); }
+    void LongPress(int b) { Hold(b); Run(600); Release(b); }
+    // Text shown by a label (fixed text or callback).
+    static std::string LabelText(guiLabel_t *l)
+    {
+        const char *s = l->strCallback ? l->strCallback(&l->header, l->cb_data)
+                                       : (const char *)l->cb_data;
+        return s ? s : "";
+    }
+    static std::string DialogText()
+    {
+        guiDialog_t *d = &gui_objs.dialog;
+        const char *s = d->string_cb ? d->string_cb(&d->header, d->cbData) : (const char *)d->cbData;
+        return s ? s : "";
+    }
+    void UseFakeProtocol()
+    {
+        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
+        Transmitter.module_enable[CYRF6936].pin = 0x1000;
+        PROTOCOL_OverrideCmds(PROTOCOL_J6PRO, fake_cmds);
+        Model.protocol = PROTOCOL_J6PRO;
+    }
+};
+
+// ---- Page table, stack, EXIT ----------------------------------------------------
+
+TEST_F(Pages, TableNamesAndMenuAttributes)
+{
+    EXPECT_EQ(PAGE_GetNumPages(), 31);
+    EXPECT_STREQ(PAGE_GetName(0), "None");
+    EXPECT_STREQ(PAGE_GetName(PAGEID_TXMENU), "Transmitter menu");
+    EXPECT_STREQ(PAGE_GetName(PAGEID_ABOUT), "About Orvantile");
+    EXPECT_STREQ(PAGE_GetName(PAGEID_RANGE), "Range Test");
+    EXPECT_STREQ(PAGE_GetName(PAGEID_SPLASH), "Welcome");
+    for (int i = PAGEID_EDITLIMIT; i < PAGEID_LAST; i++)
+        EXPECT_STREQ(PAGE_GetName(i), "") << i;
+    const u8 expect[PAGEID_LAST] = {0, 0, 0x13, 0x13, 0x13, 0x13, 0x23, 0x21, 0x23, 0x23, 0x21,
+                                    0x23, 0x23, 0x33, 0x33, 0x33, 0x33};
+    for (int i = 0; i < PAGEID_LAST; i++)
+        EXPECT_EQ(PAGE_MENU_ATTR[i], expect[i]) << i;
+    EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_SPLASH), 0);
+    EXPECT_EQ(PAGE_IsValidQuickPage(0), 1);
+    EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_MODEL), 1);
+}
+
+TEST_F(Pages, StartsOnSplashThenMainWithoutDelay)
+{
+    Transmitter.splash_delay = 0;
+    PAGE_Init();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_EQ(PAGE_StackDepth(), 0);
+}
+
+TEST_F(Pages, SplashEndsAfterItsDelayOrOnAnyKey)
+{
+    Transmitter.splash_delay = 10;  // one second
+    PAGE_Init();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_SPLASH);
+    EXPECT_EQ(LabelText(&gui_objs.u.splash.version), OrvantileVersion);
+    EXPECT_TRUE(gui_objs.u.splash.image.header.flags & OBJF_CONNECTED);
+    Run(900);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_SPLASH);
+    Run(300);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+
+    TEST_ResetFirmware();
+    CONFIG_ReadDisplay();
+    EMU_ClockSetVirtual(1, 10000);
+    CLOCK_Init();
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    GUI_HandleButtons(1);
+    Transmitter.splash_delay = 50;
+    PAGE_Init();
+    Run(300);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_SPLASH);
+    Hold(BUT_DOWN);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    Release(BUT_DOWN);
+}
+
+TEST_F(Pages, SplashImageTooWideIsLeftOut)
+{
+    // 127 x 20: one column too wide for the splash area.
+    std::vector<uint16_t> px(127 * 20, 0xffff);
+    WriteFile("media/splash.bmp", MakeBmp(127, 20, px, BMP_PLAIN565));
+    Transmitter.splash_delay = 10;
+    PAGE_Init();
+    EXPECT_FALSE(gui_objs.u.splash.image.header.flags & OBJF_CONNECTED);
+    EXPECT_TRUE(gui_objs.u.splash.version.header.flags & OBJF_CONNECTED);
+}
+
+TEST_F(Pages, StackLimitExitAndLongExit)
+{
+    Start();
+    ConsoleCapture con;
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    EXPECT_EQ(PAGE_StackDepth(), 5);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    EXPECT_EQ(con.Take(), "ERROR: Page stack limit(6) exceeded\n");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
+    EXPECT_EQ(PAGE_StackDepth(), 5);
+
+    Click(BUT_EXIT);  // one level back
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+    EXPECT_EQ(PAGE_StackDepth(), 4);
+    LongPress(BUT_EXIT);  // straight to the main page
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_EQ(PAGE_StackDepth(), 0);
+    Click(BUT_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_EQ(PAGE_StackDepth(), 0);
+
+    // A page pushed from the main page returns to it.
+    Click(BUT_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+    Click(BUT_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+}
+
+TEST_F(Pages, PagesNotInThisBuildAreNotShown)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MODEL, 0);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_EQ(PAGE_StackDepth(), 0);
+    PAGE_ChangeByID(PAGEID_EDITLIMIT, 3);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_RANGE));
+    EXPECT_TRUE(PAGE_IsAvailable(PAGEID_TXMENU));
+}
+
+TEST_F(Pages, ModalFlagAndOpenDialogBlockPageChanges)
+{
+    Start();
+    PAGE_SetModal(1);
+    PAGE_ChangeByID(PAGEID_MENU, 0);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    PAGE_Pop();
+    EXPECT_EQ(PAGE_SetModal(0), 1);
+    PAGE_ShowLowBattDialog();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_EQ(PAGE_StackDepth(), 0);
+    Click(BUT_ENTER);  // the dialog takes the key: "Ok"
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    Click(BUT_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+}
+
+// ---- Quick pages ------------------------------------------------------------------
+
+TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
+{
+    Model.pagecfg2.quickpage[0] = PAGEID_MODELMNU;
+    Model.pagecfg2.quickpage[1] = PAGEID_SPLASH;  // never a quick page
+    Model.pagecfg2.quickpage[2] = PAGEID_TXMENU;
+    Model.pagecfg2.quickpage[3] = PAGEID_TIMER;   // not in this build
+    Start();
+    LongPress(BUT_UP);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
+    LongPress(BUT_UP);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+    LongPress(BUT_UP);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    LongPress(BUT_DOWN);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+    EXPECT_EQ(PAGE_StackDepth(), 0);  // quick pages leave the stack alone
+    Click(BUT_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+
+    // Once the main menu is open, long UP/DOWN no longer step quick pages.
+    Click(BUT_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+    LongPress(BUT_UP);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+}
+
+TEST_F(Pages, QuickPageWithAllSlotsEmptyRebuildsMain)
+{
+    Start();
+    Model.pagecfg2.elem[0] = {};
+    ELEM_SET(&Model.pagecfg2.elem[0], 1, 20, ELEM_BATTERY);
+    LongPress(BUT_UP);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
+    EXPECT_TRUE(gui_objs.u.mainpage.elem[0].box.header.flags & OBJF_CONNECTED);
+}
+
+// ---- Menus ------------------------------------------------------------------------------
+
+TEST_F(Pages, MenusListBuiltPagesNumberedPerRow)
+{
+    Start();
+    Click(BUT_ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MENU);
+    EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);  // USB and About are not in this build
+    auto &m = gui_objs.u.menu;
+    EXPECT_EQ(LabelText(&m.name[0]), "Model menu");
+    EXPECT_EQ(LabelText(&m.name[1]), "Transmitter menu");
+    // Each number label shows its own row, whatever was formatted last.
+    EXPECT_EQ(LabelText(&m.idx[1]), "2.");
+    EXPECT_EQ(LabelText(&m.idx[0]), "1.");
+    EXPECT_FALSE(m.name[2].header.flags & OBJF_CONNECTED);
+
+    Click(BUT_DOWN);
+    Click(BUT_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+    EXPECT_EQ(PAGE_StackDepth(), 2);
+    Click(BUT_EXIT);
+    // The main menu reopens on the row selected when it was left.
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+    EXPECT_EQ(GUI_GetSelected(), &m.name[1].header);
+}
+
+TEST_F(Pages, MenuMembershipFollowsMixerMode)
+{
+    // Only the model and transmitter menus are built, so the lists are
+    // checked through the membership rule on the attribute table.
+    for (u8 mode : {MIXER_ADVANCED, MIXER_STANDARD}) {
+        Model.mixer_mode = mode;
+        int model_entries = 0;
+        for (int i = 0; i < PAGEID_LAST; i++)
+            if ((PAGE_MENU_ATTR[i] & 0xf0) == MENU_MODEL && (PAGE_MENU_ATTR[i] & mode) == mode)
+                model_entries++;
+        EXPECT_EQ(model_entries, mode == MIXER_ADVANCED ? 7 : 5);
+        EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);
+        EXPECT_EQ(PAGE_MenuCount(MENU_MODEL), 0);
+    }
+}
+
+// ---- Dialogs ---------------------------------------------------------------------------
+
+TEST_F(Pages, SafetyNamesOneSourceAtATimeThenStartsTheProtocol)
+{
+    UseFakeProtocol();
+    Model.safety[0] = SAFE_MAX;          // throttle channel
+    Model.safety[INP_HOLD1] = SAFE_MAX;  // HOLD1 is off at start
+    Model.mixers[0].src = INP_THROTTLE;   // throttle stick (at -100) on Ch3
+    Model.mixers[0].dest = 2;
+    Model.mixers[0].scalar = 100;
+    Start();
+    PROTOCOL_Init(0);
+    Run(200);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(DialogText(), "Ch3 is -100%,\nsafe value = 100%");
+    EXPECT_EQ(fake.init, 0);
+    Click(BUT_ENTER);  // acknowledges the throttle only
+    Run(200);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(DialogText(), "HOLD1 is -100%,\nsafe value = 100%");
+    EXPECT_EQ(fake.init, 0);
+    // Flipping HOLD to position 1 makes it safe: the box closes by itself.
+    gui.rud_dr = 1;
+    Run(300);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(fake.init, 1);
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    gui.rud_dr = 0;
+}
+
+TEST_F(Pages, BindingBoxCountsDownAndOkEndsBinding)
+{
+    UseFakeProtocol();
+    fake.bind_ms = 5000;
+    strlcpy(Model.name, "LongModelName", sizeof(Model.name));  // 13 characters
+    Start();
+    PROTOCOL_Init(0);
+    Run(150);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(DialogText(), "Binding LongModel...\nPress ENT to stop\n4 seconds left");
+    Run(1000);
+    EXPECT_EQ(DialogText(), "Binding LongModel...\nPress ENT to stop\n3 seconds left");
+    Click(BUT_ENTER);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+
+    // Binding without an end shows no seconds line.
+    fake.bind_ms = 0xFFFFFFFF;
+    PROTOCOL_Init(0);
+    Run(200);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(DialogText(), "Binding LongModel...\nPress ENT to stop");
+    // The protocol ending its bind closes the box.
+    PROTOCOL_SetBindState(0);
+    Run(200);
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+TEST_F(Pages, BindingRefreshLeavesAnotherBoxAlone)
+{
+    UseFakeProtocol();
+    fake.bind_ms = 5000;
+    Start();
+    PAGE_ShowLowBattDialog();
+    PROTOCOL_Init(0);
+    Run(300);
+    EXPECT_EQ(DialogText(), "Battery too low,\ncan't save!");
+    PAGE_CloseBindingDialog();  // binding ends: not the box that is open
+    EXPECT_TRUE(PAGE_DialogVisible());
+}
+
+TEST_F(Pages, ModuleAndWarningTexts)
+{
+    Start();
+    struct {
+        const char *missing[TX_MODULE_COUNT];
+        const char *text;
+    } cases[] = {
+        {{"CYRF6936", nullptr, nullptr, nullptr, nullptr}, "Missing Modules:\n CYRF6936"},
+        {{nullptr, "A7105", "CC2500", "NRF24L01", nullptr}, "Missing Modules:\n A7105 ..."},
+        {{"CYRF6936", nullptr, nullptr, nullptr, "Switch"}, "Missing Modules:\nSwitch"},
+    };
+    for (auto &c : cases) {
+        PAGE_ShowModuleDialog(c.missing);
+        ASSERT_TRUE(PAGE_DialogVisible());
+        EXPECT_EQ(DialogText(), c.text);
+        // While one box is open no other warning replaces it.
+        PAGE_ShowLowBattDialog();
+        EXPECT_EQ(DialogText(), c.text);
+        Click(BUT_EXIT);
+        EXPECT_FALSE(PAGE_DialogVisible());
+    }
+}
+
+TEST_F(Pages, WarningTextSurvivesAFullRedraw)
+{
+    Start();
+    Model.pagecfg2.elem[0] = {};
+    ELEM_SET(&Model.pagecfg2.elem[0], 1, 20, ELEM_SMALLBOX);
+    Model.pagecfg2.elem[0].src = 33;  // Ch1
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    PAGE_ShowLowBattDialog();
+    GUI_DrawScreen();  // draws the page's box (scratch string) first
+    EXPECT_EQ(DialogText(), "Battery too low,\ncan't save!");
+}
+
+TEST_F(Pages, PermanentTimerResetAsksFirst)
+{
+    Start();
+    Model.timer[1].type = TIMER_PERMANENT;
+    Model.timer[1].val = 123456;
+    PAGE_ShowResetPermTimerDialog(nullptr, 1);
+    EXPECT_EQ(DialogText(), "Do you really want\nto reset the\n permanent timer 2?");
+    Click(BUT_ENTER);  // "Cancel" is selected first
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.timer[1].val, 123456u);
+    PAGE_ShowResetPermTimerDialog(nullptr, 1);
+    Click(BUT_EXIT);  // EXIT answers "no" as well
+    EXPECT_EQ(Model.timer[1].val, 123456u);
+    PAGE_ShowResetPermTimerDialog(nullptr, 1);
+    Click(BUT_UP);  // to "Ok"
+    Click(BUT_ENTER);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.timer[1].val, 0u);
+    PAGE_ShowResetPermTimerDialog(nullptr, 7);  // no such timer
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+// ---- Main page -------------------------------------------------------------------------
+
+TEST_F(Pages, ElementGeometry)
+{
+    struct elem e = {};
+    u16 x, y, w, h;
+    EXPECT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 0);  // (0, 0): empty
+    ELEM_SET(&e, 100, 40, ELEM_MODELICO);
+    Model.icon[0] = 0;
+    ASSERT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 1);
+    EXPECT_EQ(w, 28);  // 52 x 36 clipped at the screen edges
+    EXPECT_EQ(h, 24);
+    ELEM_SET(&e, 3, 4, ELEM_HTRIM);
+    ASSERT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+    EXPECT_EQ(w, 49);
+    EXPECT_EQ(h, 4);
+    ELEM_SET(&e, 3, 4, 9);
+    EXPECT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 0);
+
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    const u8 types[] = {ELEM_BIGBOX, ELEM_VTRIM, ELEM_SMALLBOX, ELEM_HTRIM, ELEM_BAR};
+    for (int i = 0; i < 5; i++)
+        ELEM_SET(&Model.pagecfg2.elem[i], 10, 10 + i, types[i]);
+    EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_SMALLBOX, 0), 0);
+    EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_SMALLBOX, 1), 2);
+    EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_HTRIM, 2), 3);
+    EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_BAR, 0), 4);
+    EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_BATTERY, 0), -1);
+}
+
+TEST_F(Pages, FirstEmptyElementEndsTheLayout)
+{
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    ELEM_SET(&Model.pagecfg2.elem[1], 1, 30, ELEM_BATTERY);  // after an empty slot
+    Start();
+    auto &g = gui_objs.u.mainpage;
+    EXPECT_EQ(LabelText(&g.name), "Testmodel");
+    EXPECT_FALSE(g.elem[1].box.header.flags & OBJF_CONNECTED);
+
+    // Elements without a source create nothing and are skipped later.
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    ELEM_SET(&Model.pagecfg2.elem[0], 1, 12, ELEM_SMALLBOX);
+    ELEM_SET(&Model.pagecfg2.elem[1], 1, 30, ELEM_BAR);
+    ELEM_SET(&Model.pagecfg2.elem[2], 10, 30, ELEM_VTRIM);
+    ELEM_SET(&Model.pagecfg2.elem[3], 60, 50, ELEM_BATTERY);
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    Run(300);
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(g.elem[i].box.header.flags & OBJF_CONNECTED) << i;
+    EXPECT_EQ(LabelText(&g.elem[3].box), " 5.10V");
+}
+
+TEST_F(Pages, ChannelBoxFollowsTheStick)
+{
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    ELEM_SET(&Model.pagecfg2.elem[0], 1, 12, ELEM_SMALLBOX);
+    Model.pagecfg2.elem[0].src = 33;  // Ch1
+    Model.mixers[0] = {};
+    Model.mixers[0].src = INP_AILERON;
+    Model.mixers[0].dest = 0;
+    Model.mixers[0].scalar = 100;
+    Start();
+    auto &box = gui_objs.u.mainpage.elem[0].box;
+    EXPECT_EQ(LabelText(&box), "-100%");
+    EMU_SetStickValue(INP_AILERON, 5000);
+    Run(200);
+    EXPECT_EQ(LabelText(&box), " 50%");
+    gui.stick_set = 0;
+}
+
+TEST_F(Pages, TimerBoxRedrawsOncePerSecondAndTurnsNegative)
+{
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    ELEM_SET(&Model.pagecfg2.elem[0], 1, 12, ELEM_BIGBOX);
+    Model.pagecfg2.elem[0].src = 1;  // Timer1
+    Model.timer[0].type = TIMER_COUNTDOWN;
+    Model.timer[0].timer = 2;  // two seconds
+    Model.timer[0].src = 0;    // runs when started
+    TIMER_Init();
+    Start();
+    guiLabel_t *box = &gui_objs.u.mainpage.elem[0].box;
+    EXPECT_EQ(box->desc.style, BIGBOX_FONT.style);
+    Click(BUT_RIGHT);  // start the timers
+    int redraws = 0;
+    for (int t = 0; t < 1000; t += 100) {
+        PAGE_MainEvent();
+        if (box->header.flags & OBJF_DIRTY)
+            redraws++;
+        GUI_RefreshScreen();
+        Run(100);
+    }
+    EXPECT_EQ(redraws, 1);
+    Run(1500);  // past zero
+    EXPECT_EQ(box->desc.style, BIGBOXNEG_FONT.style);
+    EXPECT_EQ(box->desc.font_color, BIGBOXNEG_FONT.font_color);
+    Click(BUT_LEFT);  // reset
+    Run(200);
+    EXPECT_EQ(box->desc.style, BIGBOX_FONT.style);
+}
+
+TEST_F(Pages, ToggleShowsTheIconOfTheActivePosition)
+{
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    struct elem *e = &Model.pagecfg2.elem[0];
+    ELEM_SET(e, 30, 30, ELEM_TOGGLE);
+    e->src = INP_SWA0;  // three positions
+    e->extra[0] = 1;
+    e->extra[1] = 0;  // position 1: no icon
+    e->extra[2] = 3;
+    Start();
+    guiImage_t *img = &gui_objs.u.mainpage.elem[0].img;
+    gui.ele_dr = 0;
+    Run(200);
+    EXPECT_FALSE(img->header.flags & OBJF_HIDDEN);
+    EXPECT_EQ(img->x_off, 8);
+    gui.ele_dr = 1;  // SWA1
+    Run(200);
+    EXPECT_TRUE(img->header.flags & OBJF_HIDDEN);
+    gui.ele_dr = 2;
+    Run(200);
+    EXPECT_FALSE(img->header.flags & OBJF_HIDDEN);
+    EXPECT_EQ(img->x_off, 24);
+    gui.ele_dr = 0;
+
+    // A two-position source picks icon 1 when on, icon 0 otherwise.
+    e->src = INP_AILERON;
+    e->extra[1] = 2;
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    Run(200);
+    EXPECT_EQ(img->x_off, 8);  // stick at -100: icon 1 of extra[0]
+    EMU_SetStickValue(INP_AILERON, 3000);
+    Run(200);
+    EXPECT_EQ(img->x_off, 16);
+    gui.stick_set = 0;
+
+    // An icon beyond its file shows icon 0 of file 0.
+    struct ImageMap m = TGLICO_GetImage(0x3f);
+    EXPECT_STREQ(m.file, "media/toggle0.bmp");
+    EXPECT_EQ(m.x_off, 0);
+    m = TGLICO_GetImage(0x42);
+    EXPECT_STREQ(m.file, "media/toggle1.bmp");
+    EXPECT_EQ(m.x_off, 16);
+}
+
+TEST_F(Pages, MainPageKeys)
+{
+    Start();
+    Model.timer[0].type = TIMER_STOPWATCH;
+    TIMER_Init();
+    Click(BUT_RIGHT);
+    Run(1500);
+    EXPECT_GE(TIMER_GetValue(0), 1000);
+    Click(BUT_LEFT);
+    EXPECT_EQ(TIMER_GetValue(0), 0);
+    // A trim bound to a navigation key acts on the main page.
+    Model.trims[0].src = INP_AILERON;
+    Model.trims[0].pos = BUT_UP;
+    Model.trims[0].neg = BUT_DOWN;
+    Model.trims[0].step = 1;
+    MIXER_RegisterTrimButtons();
+    Click(BUT_UP);
+    EXPECT_EQ(Model.trims[0].value[0], 1);
+    Click(BUT_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+}
+
+}  // namespace
