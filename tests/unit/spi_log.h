@@ -1,6 +1,7 @@
 // Reads the board's --spi-log file back as a list of transactions: the
 // bytes clocked out between one chip select going low and going high again,
-// with the chip's name and the time the select went low.
+// with the chip's name and the time the select went low (the format is
+// described at the top of target/common/emu/spi.cpp).
 #pragma once
 
 #include <stdio.h>
@@ -17,65 +18,52 @@
 
 struct SpiTxn {
     unsigned ms = 0;
-    std::string chip;
-    std::vector<u8> bytes;
+    std::string chip;        // CYRF6936, A7105, ...; SWITCH or NOCS lines too
+    std::vector<u8> bytes;   // as clocked out (SWITCH: csn_high, csn_low)
+    std::vector<size_t> reads3;  // indexes of bytes read on the A7105 data line
 };
 
-// Parses the log lines "<ms> CS <chip> LOW|HIGH", "<ms> XFER <hex>",
-// "<ms> READ3 <hex>", and whole-transaction lines "<ms> <chip>[:] <hex>...";
-// other lines (switch settings) are skipped.
-static inline std::vector<SpiTxn> SpiLogRead(const std::string &file)
+// Parses the log: "<ms> <CHIP> <hex>..." per transaction (r:<hex> for a
+// three-wire read), "<ms> SWITCH <hi> <lo>" and "<ms> NOCS <hex>". Switch
+// settings are left out unless `with_switch`; stray bytes (NOCS) are kept,
+// so a test that expects one chip sees them. A line that does not parse
+// comes back with the chip "BAD: <the line>", so it cannot pass unnoticed.
+static inline std::vector<SpiTxn> SpiLogRead(const std::string &file, bool with_switch = false)
 {
+    static const char *const names[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01", "MULTIMOD",
+                                        "SWITCH", "NOCS"};
     std::vector<SpiTxn> out;
     std::ifstream in(file);
     std::string line;
-    SpiTxn cur;
-    bool open = false;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
-        unsigned ms;
-        std::string kind;
-        if (!(ls >> ms >> kind))
-            continue;
-        if (kind == "CS") {
-            std::string chip, level;
-            ls >> chip >> level;
-            if (level == "LOW") {
-                cur = SpiTxn();
-                cur.ms = ms;
-                cur.chip = chip;
-                open = true;
-            } else if (open) {
-                out.push_back(cur);
-                open = false;
-            }
-        } else if (kind == "XFER" || kind == "READ3") {
-            std::string hex;
-            while (ls >> hex)
-                if (open)
-                    cur.bytes.push_back((u8)strtoul(hex.c_str(), nullptr, 16));
-        } else {
-            std::string chip = kind;
-            if (!chip.empty() && chip.back() == ':')
-                chip.pop_back();
-            static const char *const chips[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
-            bool known = false;
-            for (auto c : chips)
-                known |= chip == c;
-            if (!known)
-                continue;
-            SpiTxn t;
-            t.ms = ms;
-            t.chip = chip;
-            std::string tok;
-            while (ls >> tok) {
-                char *end;
-                unsigned long b = strtoul(tok.c_str(), &end, 16);
-                if (*end == 0 && tok.size() <= 2)
-                    t.bytes.push_back((u8)b);
-            }
-            out.push_back(t);
+        SpiTxn t;
+        bool ok = (bool)(ls >> t.ms >> t.chip);
+        bool known = false;
+        for (auto n : names)
+            known |= t.chip == n;
+        ok = ok && known;
+        for (std::string tok; ok && ls >> tok;) {
+            bool r3 = tok.rfind("r:", 0) == 0;
+            std::string hex = r3 ? tok.substr(2) : tok;
+            char *end = nullptr;
+            unsigned long b = strtoul(hex.c_str(), &end, 16);
+            ok = !hex.empty() && *end == 0 && (t.chip == "SWITCH" ? b <= 0xffffffffUL : hex.size() == 2);
+            if (r3)
+                t.reads3.push_back(t.bytes.size());
+            t.bytes.push_back((u8)b);
         }
+        if (ok && t.chip == "SWITCH" && t.bytes.size() != 2)
+            ok = false;
+        if (!ok) {
+            SpiTxn bad;
+            bad.chip = "BAD: " + line;
+            out.push_back(bad);
+            continue;
+        }
+        if (t.chip == "SWITCH" && !with_switch)
+            continue;
+        out.push_back(t);
     }
     return out;
 }
@@ -92,11 +80,11 @@ struct SpiLogCapture {
         path = tmpl;
         SPI_LogOpen(path.c_str());
     }
-    // Closes the log and returns what it holds.
-    std::vector<SpiTxn> Take()
+    // Closes the log and returns what it holds; starts a fresh one.
+    std::vector<SpiTxn> Take(bool with_switch = false)
     {
         SPI_LogClose();
-        auto t = SpiLogRead(path);
+        auto t = SpiLogRead(path, with_switch);
         SPI_LogOpen(path.c_str());
         return t;
     }

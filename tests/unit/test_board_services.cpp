@@ -3,6 +3,7 @@
 // and the console lines of the output stubs.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,7 +153,7 @@ TEST_F(Board, SerialNumberFollowsTxid)
     EXPECT_EQ(memcmp(a, c, 12), 0);
 }
 
-TEST_F(Board, SpiBusEchoesAndLogsWithTime)
+TEST_F(Board, SpiBusEchoesAndLogsOneLinePerTransaction)
 {
     EMU_ClockSetVirtual(1, 500);
     CLOCK_Init();
@@ -164,18 +165,70 @@ TEST_F(Board, SpiBusEchoesAndLogsWithTime)
     SPI_ChipSelect(CYRF6936, 0);
     EMU_ClockAdvance();
     SPI_ChipSelect(A7105, 1);
+    EXPECT_EQ(PROTOSPI_xfer(0x50), 0x50);
     EXPECT_EQ(PROTOSPI_read3wire(), 0);
     SPI_ChipSelect(A7105, 0);
+    SPI_ChipSelect(CC2500, 1);  // selected, nothing sent
+    SPI_ChipSelect(CC2500, 0);
     EXPECT_EQ(SPI_ConfigSwitch(0x0f, 0x0e), 1);
+    PROTOSPI_xfer(0x33);  // no chip selected
+    // A switch setting inside a transaction splits its line; the time stays
+    // the one of the select.
+    SPI_ChipSelect(CYRF6936, 1);
+    PROTOSPI_xfer(0x8d);
+    EMU_ClockAdvance();
+    SPI_ConfigSwitch(0x8f, 0x8e);
+    PROTOSPI_xfer(0x40);
+    SPI_ChipSelect(CYRF6936, 0);
+    // Far longer than the line buffer: still one line.
+    SPI_ChipSelect(NRF24L01, 1);
+    for (int i = 0; i < 1000; i++)
+        PROTOSPI_xfer((u8)i);
+    SPI_ChipSelect(NRF24L01, 0);
+    // Closing with a transaction open writes it out.
+    SPI_ChipSelect(CC2500, 1);
+    PROTOSPI_xfer(0x3b);
     SPI_LogClose();
     EMU_ClockStop();
+    std::string longline = "502 NRF24L01";
+    for (int i = 0; i < 1000; i++) {
+        char b[4];
+        snprintf(b, sizeof(b), " %02x", i & 0xff);
+        longline += b;
+    }
     std::ifstream in(dir + "/spi.log");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all,
-              "500 CS CYRF6936 LOW\n500 XFER 8a\n500 XFER 00\n500 CS CYRF6936 HIGH\n"
-              "501 CS A7105 LOW\n501 READ3 00\n501 CS A7105 HIGH\n501 SWITCH 0f 0e\n");
+    EXPECT_EQ(all, "500 CYRF6936 8a 00\n"
+                   "501 A7105 50 r:00\n"
+                   "501 CC2500\n"
+                   "501 SWITCH 0f 0e\n"
+                   "501 NOCS 33\n"
+                   "501 CYRF6936 8d\n"
+                   "502 SWITCH 8f 8e\n"
+                   "501 CYRF6936 40\n" +
+                       longline + "\n" + "502 CC2500 3b\n");
     EXPECT_EQ(SPI_ProtoGetPinConfig(0, 0), 0);
     EXPECT_EQ(CYRF_Reset(), 1);
+}
+
+// The log is written from the 1 ms tick, which interrupts the main thread:
+// the writer leaves errno as it found it, also when writing fails; a log
+// that cannot be opened leaves the bus working without one.
+TEST_F(Board, SpiLogKeepsErrnoAndSurvivesAFullDisk)
+{
+    ASSERT_TRUE(SPI_LogOpen("/dev/full"));
+    errno = EAGAIN;
+    SPI_ChipSelect(CYRF6936, 1);
+    for (int i = 0; i < 2000; i++)
+        EXPECT_EQ(PROTOSPI_xfer((u8)i), (u8)i);
+    SPI_ChipSelect(CYRF6936, 0);
+    SPI_ConfigSwitch(1, 2);
+    EXPECT_EQ(errno, EAGAIN);
+    SPI_LogClose();
+    EXPECT_FALSE(SPI_LogOpen("/nonexistent/dir/spi.log"));
+    EXPECT_EQ(PROTOSPI_xfer(0x12), 0x12);
+    SPI_ChipSelect(CYRF6936, 1);
+    SPI_ChipSelect(CYRF6936, 0);
 }
 
 TEST_F(Board, ConsoleStubs)

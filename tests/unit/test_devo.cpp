@@ -59,7 +59,7 @@ protected:
     {
         std::vector<TxPacket> p;
         for (auto &t : txns)
-            if (t.bytes.size() == 17 && t.bytes[0] == 0xA0)
+            if (t.chip == "CYRF6936" && t.bytes.size() == 17 && t.bytes[0] == 0xA0)
                 p.push_back({t.ms, Bytes(t.bytes.begin() + 1, t.bytes.end())});
         return p;
     }

@@ -90,6 +90,18 @@ TEST_F(RfDrivers, CyrfModesPerFrontEnd)
         CYRF_SetTxRxMode(c.mode);
         EXPECT_EQ(Frames("CYRF6936"), c.frames) << std::hex << c.pin << " mode " << c.mode;
     }
+    // The AWA24S front end also sets the multi-module switch, which the log
+    // shows after the register writes.
+    Transmitter.module_enable[CYRF6936].port = 0xFFFFFFFF;
+    Transmitter.module_enable[CYRF6936].pin = 0x0100;
+    CYRF_SetTxRxMode(TX_EN);
+    CYRF_SetTxRxMode(RX_EN);
+    std::vector<std::pair<std::string, Bytes>> seen;
+    for (auto &t : log.Take(true))
+        seen.push_back({t.chip, t.bytes});
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Bytes>>{
+                        {"CYRF6936", {0x8F, 0x28}}, {"CYRF6936", {0x8D, 0x40}}, {"SWITCH", {0x8F, 0x8E}},
+                        {"CYRF6936", {0x8F, 0x2C}}, {"CYRF6936", {0x8D, 0x00}}, {"SWITCH", {0x0F, 0x0E}}}));
 }
 
 TEST_F(RfDrivers, CyrfManufacturingIdFromFusesOrSerial)
@@ -168,7 +180,17 @@ TEST_F(RfDrivers, A7105Transfers)
                                }));
     u8 rx[2] = {7, 7};
     A7105_ReadData(rx, 2);
-    EXPECT_EQ(Frames("A7105"), (std::vector<Bytes>{{0xF0}, {0x45, 0x00}, {0x45, 0x00}}));
+    // Register reads: the address goes out, the value comes back on the
+    // three-wire data line (marked in the log).
+    auto t = log.Take();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].bytes, (Bytes{0xF0}));
+    EXPECT_TRUE(t[0].reads3.empty());
+    for (int i = 1; i < 3; i++) {
+        EXPECT_EQ(t[i].chip, "A7105");
+        EXPECT_EQ(t[i].bytes, (Bytes{0x45, 0x00}));
+        EXPECT_EQ(t[i].reads3, (std::vector<size_t>{1}));
+    }
     EXPECT_EQ(rx[0] | rx[1], 0);
 
     A7105_SetTxRxMode(TX_EN);

@@ -1,67 +1,239 @@
 // The RF modules' SPI bus. No chip is attached: every byte clocked out is
 // clocked straight back in, so a register read returns what the driver sent
-// in the same transfer. With --spi-log every transfer and every chip-select
-// change is written to a text file, one line each:
-//   <ms> CS <module> LOW|HIGH     chip select of a module goes low / high
-//   <ms> XFER <hex>               one byte exchanged (sent = received)
-//   <ms> READ3 <hex>              one byte read on the A7105 data line
-//   <ms> SWITCH <hex> <hex>       multi-module switch setting
-// <ms> is CLOCK_getms() (virtual time on the headless board, so the log is
-// repeatable); <module> is CYRF6936, A7105, CC2500, NRF24L01 or MULTIMOD.
-#include <stdio.h>
+// in the same transfer.
+//
+// SPI log (--spi-log FILE): a text file, one line per event, in time order.
+//
+//   <ms> <CHIP> <b> <b> ...    one transaction: everything the driver clocked
+//                              out while the chip's select line was low. CHIP
+//                              is CYRF6936, A7105, CC2500, NRF24L01 or
+//                              MULTIMOD; each byte is two lower-case hex
+//                              digits. The bus echoes, so the bytes read back
+//                              are the same and are not listed again. A byte
+//                              read on the A7105's three-wire data line is
+//                              written r:xx (always r:00 here). A select that
+//                              went low and high with no byte gives the name
+//                              alone.
+//   <ms> SWITCH <hi> <lo>      multi-module switch set (SPI_ConfigSwitch with
+//                              csn_high, csn_low; hex, two digits or more)
+//   <ms> NOCS <b>              a byte (or r:xx) exchanged with no chip selected
+//
+// <ms> is CLOCK_getms() (decimal) when the select went low: virtual time on
+// the headless board, so a log is repeatable to the byte. A switch setting
+// made while a chip is selected ends that line; the rest of the transaction
+// (if any) follows on a new line with the same time. A select going low
+// while another transaction is open ends the open one.
+// Example: a CYRF6936 register write and a 16-byte packet:
+//   2500 CYRF6936 81 10
+//   2500 CYRF6936 a0 8a 03 00 04 08 0c 00 00 00 00 03 08 0c 0c 08 04
+//
+// The drivers run inside the 1 ms tick, which interrupts the main thread
+// like a hardware timer, so the writer uses no stdio and no allocation: a
+// line is built in a static buffer and handed to write(2) on a raw file
+// descriptor (errno is kept for the interrupted code).
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common.h"
 #include "emu.h"
 
-static FILE *spi_log;
+static int log_fd = -1;
 
 static const char *const module_names[TX_MODULE_COUNT] = {
     "CYRF6936", "A7105", "CC2500", "NRF24L01", "MULTIMOD",
 };
 
+// The line being built. A transaction longer than the buffer is written in
+// pieces; it still ends up as one line in the file.
+enum { LINE_BUF = 512 };
+static char line[LINE_BUF];
+static unsigned line_len;
+// The open transaction: its module (-1 none), when the select went low,
+// whether its line is being built, how many of its lines were written.
+static int txn_module = -1;
+static u32 txn_ms;
+static int txn_line_open;
+static int txn_lines;
+
+static void write_all(const char *p, unsigned n)
+{
+    int saved = errno;
+    while (n > 0 && log_fd >= 0) {
+        ssize_t r = write(log_fd, p, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;  // disk full or closed: the rest of the line is lost
+        p += r;
+        n -= (unsigned)r;
+    }
+    errno = saved;
+}
+
+static void put_char(char c)
+{
+    if (line_len >= LINE_BUF) {
+        write_all(line, line_len);
+        line_len = 0;
+    }
+    line[line_len++] = c;
+}
+
+static void put_str(const char *s)
+{
+    while (*s)
+        put_char(*s++);
+}
+
+// Hexadecimal, at least two digits.
+static void put_hex(unsigned v)
+{
+    static const char digits[] = "0123456789abcdef";
+    char d[8];
+    int n = 0;
+    do {
+        d[n++] = digits[v & 15];
+        v >>= 4;
+    } while (v || n < 2);
+    while (n)
+        put_char(d[--n]);
+}
+
+static void put_dec(u32 v)
+{
+    char d[10];
+    int n = 0;
+    do {
+        d[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n)
+        put_char(d[--n]);
+}
+
+static const char *module_name(int module)
+{
+    return (module >= 0 && module < TX_MODULE_COUNT) ? module_names[module] : "?";
+}
+
+static void begin_line(u32 ms, const char *what)
+{
+    line_len = 0;
+    put_dec(ms);
+    put_char(' ');
+    put_str(what);
+}
+
+static void end_line(void)
+{
+    put_char('\n');
+    write_all(line, line_len);
+    line_len = 0;
+}
+
+static void txn_begin_line(void)
+{
+    if (!txn_line_open) {
+        begin_line(txn_ms, module_name(txn_module));
+        txn_line_open = 1;
+    }
+}
+
+static void txn_end_line(void)
+{
+    if (txn_line_open) {
+        end_line();
+        txn_line_open = 0;
+        txn_lines++;
+    }
+}
+
+// Writes out the open transaction, if any (a select with no byte still
+// gives its line).
+static void close_txn(void)
+{
+    if (txn_module < 0)
+        return;
+    if (!txn_lines)
+        txn_begin_line();
+    txn_end_line();
+    txn_module = -1;
+}
+
+static void log_byte(const char *prefix, u8 byte)
+{
+    if (txn_module >= 0)
+        txn_begin_line();
+    else
+        begin_line(CLOCK_getms(), "NOCS");
+    put_char(' ');
+    put_str(prefix);
+    put_hex(byte);
+    if (txn_module < 0)
+        end_line();
+}
+
 int SPI_LogOpen(const char *file)
 {
     SPI_LogClose();
-    spi_log = fopen(file, "w");
-    return spi_log != NULL;
+    txn_module = -1;
+    txn_line_open = 0;
+    line_len = 0;
+    log_fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return log_fd >= 0;
 }
 
 void SPI_LogClose(void)
 {
-    if (spi_log)
-        fclose(spi_log);
-    spi_log = NULL;
+    if (log_fd < 0)
+        return;
+    close_txn();
+    int fd = log_fd;
+    log_fd = -1;
+    close(fd);
 }
 
 void SPI_ChipSelect(int module, int selected)
 {
-    if (!spi_log)
+    if (log_fd < 0)
         return;
-    const char *name = (module >= 0 && module < TX_MODULE_COUNT) ? module_names[module] : "?";
-    fprintf(spi_log, "%u CS %s %s\n", (unsigned)CLOCK_getms(), name, selected ? "LOW" : "HIGH");
+    close_txn();
+    if (selected) {
+        txn_module = module;
+        txn_ms = CLOCK_getms();
+        txn_line_open = 0;
+        txn_lines = 0;
+    }
 }
 
 void SPI_ProtoInit(void) {}
 
 u8 PROTOSPI_xfer(u8 byte)
 {
-    if (spi_log)
-        fprintf(spi_log, "%u XFER %02x\n", (unsigned)CLOCK_getms(), byte);
+    if (log_fd >= 0)
+        log_byte("", byte);
     return byte;
 }
 
 u8 PROTOSPI_read3wire(void)
 {
-    if (spi_log)
-        fprintf(spi_log, "%u READ3 00\n", (unsigned)CLOCK_getms());
-    return 0;
+    const u8 value = 0;  // nothing drives the data line
+    if (log_fd >= 0)
+        log_byte("r:", value);
+    return value;
 }
 
 int SPI_ConfigSwitch(unsigned int csn_high, unsigned int csn_low)
 {
-    if (spi_log)
-        fprintf(spi_log, "%u SWITCH %02x %02x\n", (unsigned)CLOCK_getms(), csn_high, csn_low);
+    if (log_fd >= 0) {
+        txn_end_line();  // a transaction still open goes on after this line
+        begin_line(CLOCK_getms(), "SWITCH ");
+        put_hex(csn_high);
+        put_char(' ');
+        put_hex(csn_low);
+        end_line();
+    }
     return 1;
 }
 
