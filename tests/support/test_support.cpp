@@ -34,6 +34,7 @@ void TEST_ResetFirmware()
     INPUT_ResetChanges();
     MUSIC_Reset();
     EMU_Reset();
+    EMU_SetVoltage(EMU_DEFAULT_VOLTAGE);
     PROTOCOL_ResetState();
     GUI_Reset();
     LCD_StringReset();

@@ -83,6 +83,10 @@ TEST_F(Script, MalformedLinesAreReportedWithTheirNumber)
         {"channels now\n", "script:1: channels takes no argument\n"},
         {"close later\n", "script:1: close needs 'save' or 'exit'\n"},
         {"power off\n", "script:1: power takes no argument\n"},
+        {"voltage\n", "script:1: voltage needs one number of millivolts\n"},
+        {"voltage 20001\n", "script:1: voltage must be 0..20000 millivolts, not '20001'\n"},
+        {"voltage 3.7\n", "script:1: voltage must be 0..20000 millivolts, not '3.7'\n"},
+        {"voltage -1\n", "script:1: voltage must be 0..20000 millivolts, not '-1'\n"},
     };
     for (auto &c : cases) {
         int ok = 1;
@@ -155,6 +159,26 @@ TEST_F(Script, ChannelsInputsSticksAndSwitches)
                 "inputs: -10000 -10000 -10000 1234 10000 -10000 -10000 10000 10000 -10000 -10000 "
                 "-10000 -10000 10000\nchannels: 42 0 0 0 0 0 0 0 0 0 0 -7\n";
             _exit(cap.out == want ? 0 : 3);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// The supply voltage changes when the command's time comes and stays.
+TEST_F(Script, VoltageSetsTheSupplyAtItsTime)
+{
+    ASSERT_EQ(SCRIPT_Load("wait 10\nvoltage 3700\nwait 10\nvoltage 0\nwait 10\nvoltage 20000\nwait 10\n",
+                          "/tmp"), 1);
+    EXPECT_EQ(PWR_ReadVoltage(), 5100u);
+    start_clock();
+    auto run = [&] {
+        const std::pair<u32, unsigned> want[] = {{5, 5100}, {15, 3700}, {25, 0}, {35, 20000}};
+        for (int i = 0; i < 100; i++) {
+            step();
+            for (auto &w : want)
+                if (CLOCK_getms() == w.first && PWR_ReadVoltage() != w.second)
+                    _exit(3);
+        }
+        _exit(4);  // the script should have ended the process
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }

@@ -104,6 +104,12 @@ void set_stick_positions(void);
 // key step on that axis goes back to the key positions.
 void EMU_SetStickValue(int input, s32 value);
 
+// Supply voltage in millivolts as PWR_ReadVoltage reports it: 5100 (a
+// 5.1 V battery) at power-on and in the window; the headless script's
+// `voltage` command and tests set others.
+enum { EMU_DEFAULT_VOLTAGE = 5100, EMU_MAX_VOLTAGE = 20000 };
+void EMU_SetVoltage(unsigned int mv);
+
 // LCD as 1-bit rows (1 = lit), for the PNG/PBM writers and tests.
 int LCD_PixelLit(unsigned x, unsigned y);
 

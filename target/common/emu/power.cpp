@@ -11,9 +11,17 @@
 void PWR_Init(void) {}
 void PWR_JumpToProgrammer(void) {}
 
+// The battery: 5.1 V unless a script or a test sets another voltage.
+static unsigned int supply_mv = EMU_DEFAULT_VOLTAGE;
+
+void EMU_SetVoltage(unsigned int mv)
+{
+    supply_mv = mv;
+}
+
 unsigned int PWR_ReadVoltage(void)
 {
-    return 5100;  // a constant battery of 5.1 V
+    return supply_mv;
 }
 
 int PWR_CheckPowerSwitch(void)

@@ -11,6 +11,8 @@
 //   keydown K / keyup K  the two halves of a key stroke
 //   stick AXIS VALUE     LEFT_H, LEFT_V, RIGHT_H, RIGHT_V to -10000..10000
 //   switch NAME COUNT    HOLD, FMODE, SWA, SWB counter to 0..5
+//   voltage MV           supply voltage in millivolts, 0..20000, as the
+//                        battery watch reads it from now on (power-on: 5100)
 //   channels / inputs    print the 12 channel outputs / the 14 inputs
 //   screen [FILE]        LCD as PNG (.png) or PBM (.pbm), or as text
 //   power                the power key (the firmware powers off)
@@ -32,14 +34,14 @@
 #include "inputs.h"
 
 enum ScriptOp {
-    OP_WAIT, OP_PRESS, OP_RELEASE, OP_KEYDOWN, OP_KEYUP, OP_STICK, OP_SWITCH,
+    OP_WAIT, OP_PRESS, OP_RELEASE, OP_KEYDOWN, OP_KEYUP, OP_STICK, OP_SWITCH, OP_VOLTAGE,
     OP_CHANNELS, OP_INPUTS, OP_SCREEN, OP_POWER, OP_CLOSE_SAVE, OP_CLOSE_EXIT,
 };
 
 struct ScriptCmd {
     ScriptOp op;
     int line;
-    s32 a;         // ms, button bit, key code, axis input number, switch
+    s32 a;         // ms, button bit, key code, axis input number, switch, mV
     s32 b;         // stick value, switch count, shift
     std::string s; // key text, screen file
 };
@@ -233,6 +235,14 @@ static int parse_line(int line, const std::vector<std::string> &t, const char *b
         if (!parse_int(t[2], 0, 5, &v))
             return fail(line, "switch count must be 0..5, not", t[2]);
         push(OP_SWITCH, sw, v);
+    } else if (c == "voltage") {
+        s32 mv;
+        if (!want(1))
+            return fail(line, "voltage needs one number of millivolts");
+        if (!parse_int(t[1], 0, EMU_MAX_VOLTAGE, &mv))
+            return fail(line, ("voltage must be 0.." + std::to_string(EMU_MAX_VOLTAGE) + " millivolts, not").c_str(),
+                        t[1]);
+        push(OP_VOLTAGE, mv);
     } else if (c == "channels" || c == "inputs" || c == "power") {
         if (!want(0))
             return fail(line, (c + " takes no argument").c_str());
@@ -340,6 +350,7 @@ static void run_cmd(const ScriptCmd &c)
         case 3: gui.ail_dr = c.b; break;
         }
         break;
+    case OP_VOLTAGE: EMU_SetVoltage((unsigned)c.a); break;
     case OP_CHANNELS: print_values("channels", NUM_OUT_CHANNELS, channel_value); break;
     case OP_INPUTS: print_values("inputs", NUM_HANDSET_INPUTS, input_value); break;
     case OP_SCREEN:

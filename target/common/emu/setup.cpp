@@ -25,7 +25,7 @@ static const char usage[] =
     "  --script FILE    the headless script\n"
     "  --fs DIR         file-system root (default filesystem/ruzu7z)\n"
     "  --wav FILE       record everything the buzzer plays (44.1 kHz WAV)\n"
-    "  --spi-log FILE   log every SPI transfer and chip-select change\n"
+    "  --spi-log FILE   log the RF modules' SPI bus, one line per transaction\n"
     "  --help           this text\n";
 
 static void err(const char *a, const char *b = "")
