@@ -1,6 +1,7 @@
-// Battery watch and backlight dimmer on the virtual clock. The emulated
-// supply is a constant 5100 mV, so the states are driven by moving the
-// warning and critical levels around it.
+// Battery watch and backlight dimmer on the virtual clock. The battery
+// states are driven by the emulated supply voltage (EMU_SetVoltage, what
+// the headless script's `voltage` command sets) against the shipped
+// warning and critical levels.
 #include "sound_log.h"
 
 #include <fcntl.h>
@@ -11,10 +12,11 @@
 
 #include "autodimmer.h"
 #include "battery.h"
+#include "emu.h"
 
 namespace {
 
-const unsigned SUPPLY = 5100;
+const u16 ALARM = 4100, CRITICAL = 3900;  // the shipped tx.ini levels
 
 class BatteryTest : public SoundFixture {
 protected:
@@ -22,61 +24,80 @@ protected:
     {
         start();
         BATTERY_ResetState();
-        ASSERT_EQ(PWR_ReadVoltage(), SUPPLY);
-        Transmitter.batt_critical = 3000;
+        ASSERT_EQ(PWR_ReadVoltage(), (unsigned)EMU_DEFAULT_VOLTAGE);
+        Transmitter.batt_alarm = ALARM;
+        Transmitter.batt_critical = CRITICAL;
+        Transmitter.batt_warning_interval = 30;
+    }
+    void TearDown() override
+    {
+        EMU_SetVoltage(EMU_DEFAULT_VOLTAGE);
+        SoundFixture::TearDown();
     }
     void run_check(u32 ms) { run(ms, [] { BATTERY_Check(); }); }
 };
 
-TEST_F(BatteryTest, WarningStateHysteresis)
+TEST_F(BatteryTest, StatesFollowTheVoltageWithHysteresis)
 {
-    // Level relative to the supply -> low bit afterwards, in this order.
-    struct { int level; bool low; } steps[] = {
-        {SUPPLY, false},        // equal: not below
-        {SUPPLY + 1, true},     // enters
-        {SUPPLY - 199, true},   // v = level + 199
-        {SUPPLY - 200, true},   // v = level + 200: stays
-        {SUPPLY - 201, false},  // v = level + 201: leaves
-        {SUPPLY - 100, false},  // between the two: no change
-        {SUPPLY + 50, true},
+    // Supply voltage -> low and critical bits afterwards, in this order.
+    struct { unsigned mv; bool low, critical; } steps[] = {
+        {5100, false, false},  // the board's battery
+        {4100, false, false},  // equal to the warning level: not below
+        {4099, true, false},   // enters the warning state
+        {4300, true, false},   // level + 200: stays
+        {4301, false, false},  // level + 201: leaves
+        {4200, false, false},  // between the two: no change
+        {3900, true, false},   // equal to the critical level
+        {3899, true, true},    // enters the critical state
+        {4100, true, true},    // critical level + 200: stays
+        {4101, true, false},   // leaves critical, still low
+        {0, true, true},       // a dead battery
+        {5100, false, false},
     };
     for (auto &s : steps) {
-        Transmitter.batt_alarm = (u16)s.level;
-        EXPECT_EQ((BATTERY_Check() & BATTERY_LOW) != 0, s.low) << s.level;
+        EMU_SetVoltage(s.mv);
+        u8 w = BATTERY_Check();
+        EXPECT_EQ((w & BATTERY_LOW) != 0, s.low) << s.mv;
+        EXPECT_EQ((w & BATTERY_CRITICAL) != 0, s.critical) << s.mv;
     }
 }
 
-// Warning level 5200 mV: the alarm at once, then "five point one zero
-// volts", repeated every batt_warning_interval seconds.
-TEST_F(BatteryTest, WarningAnnouncesVoltageAtInterval)
+// The alarm at once, then the voltage spoken in volts with two decimals,
+// repeated every batt_warning_interval seconds with the voltage of the
+// moment.
+TEST_F(BatteryTest, WarningAnnouncesTheVoltageAtInterval)
 {
     voice_on(300);
-    Transmitter.batt_alarm = 5200;
-    Transmitter.batt_warning_interval = 30;
-    run_check(65000);
+    EMU_SetVoltage(3987);
+    run_check(30000);
+    EMU_SetVoltage(3951);
+    run_check(35000);
     EXPECT_EQ(voice_times(MUSIC_BATT_ALARM), (std::vector<u32>{100, 30100, 60100}));
-    EXPECT_EQ(voice_at(100), (std::vector<int>{MUSIC_BATT_ALARM, 25, 130, 21, 20, 133}));
+    EXPECT_EQ(voice_at(100), (std::vector<int>{MUSIC_BATT_ALARM, 23, 130, 29, 28, 133}));   // 3.98 V
+    EXPECT_EQ(voice_at(30100), (std::vector<int>{MUSIC_BATT_ALARM, 23, 130, 29, 25, 133})); // 3.95 V
+    EXPECT_TRUE(tune_times(MUSIC_BATT_ALARM).empty());
 }
 
 TEST_F(BatteryTest, WarningTuneWithoutVoice)
 {
-    Transmitter.batt_alarm = 5200;
     Transmitter.batt_warning_interval = 10;
+    run_check(5000);  // 5.1 V: quiet
+    EMU_SetVoltage(4000);
     run_check(25000);
-    EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{100, 10100, 20100}));
+    EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{5100, 15100, 25100}));
 }
 
 // Interval 0 ("Off"): one warning per entry into the low state, not one
 // every 100 ms.
 TEST_F(BatteryTest, IntervalZeroWarnsOncePerEntry)
 {
-    Transmitter.batt_alarm = 5200;
     Transmitter.batt_warning_interval = 0;
+    EMU_SetVoltage(4000);
     run_check(5000);
     EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{100}));
-    Transmitter.batt_alarm = 4800;  // recovered
+    EMU_SetVoltage(4400);  // recovered
     run_check(1000);
-    Transmitter.batt_alarm = 5200;  // low again
+    EMU_SetVoltage(4000);  // low again
     run_check(5000);
     EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{100, 6100}));
 }
@@ -91,22 +112,22 @@ TEST_F(BatteryTest, CriticalStateSavesOnce)
         unlink("models/model1.ini");
         unlink("tx.ini");
     };
-    Transmitter.batt_alarm = 3000;
-    Transmitter.batt_critical = 5200;
     strcpy(Model.name, "Changed");
+    EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, 0);
+    EXPECT_FALSE(saved());
+    EMU_SetVoltage(3850);
     EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, BATTERY_CRITICAL);
     EXPECT_TRUE(saved());
     forget();
     strcpy(Model.name, "Changed again");
     run_check(3000);
     EXPECT_FALSE(saved());
-    EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, BATTERY_CRITICAL);
-    Transmitter.batt_critical = 4900;  // v = level + 200: stays
+    EMU_SetVoltage(CRITICAL + 200);  // stays
     EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, BATTERY_CRITICAL);
     EXPECT_FALSE(saved());
-    Transmitter.batt_critical = 4899;  // leaves
+    EMU_SetVoltage(CRITICAL + 201);  // leaves
     EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, 0);
-    Transmitter.batt_critical = 5200;
+    EMU_SetVoltage(3850);
     EXPECT_EQ(BATTERY_Check() & BATTERY_CRITICAL, BATTERY_CRITICAL);
     EXPECT_TRUE(saved());
 }
