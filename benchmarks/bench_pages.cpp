@@ -1,0 +1,181 @@
+// Screen cost of the main page with the shipped trainer model (timer boxes,
+// channel box, trim bars, model icon, battery and power labels): one
+// refresh with every element changed, one refresh with nothing to draw,
+// and one page event (the per-tick change check). Then the whole emulator,
+// headless on simulated time, sitting on the main page with DEVO running:
+// simulated seconds per wall second.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common.h"
+#include "config/display.h"
+#include "config/model.h"
+#include "config/tx.h"
+#include "emu_clock.h"
+#include "gui/gui.h"
+#include "mixer.h"
+#include "pages/128x64x1/pages.h"
+#include "screen/128x64x1/lcd.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+// A copy of the shipped file system with the trainer model on a fixed ID
+// (no bind at start) and no splash delay.
+static std::string make_root()
+{
+    std::string dir = fs::temp_directory_path().string() + "/bench_pages_" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::copy(RUZU_SOURCE_DIR "/filesystem/ruzu7z", dir, fs::copy_options::recursive);
+    auto edit = [&](const std::string &file, const std::string &from, const std::string &to) {
+        std::ifstream in(dir + "/" + file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string s = ss.str();
+        size_t at = s.find(from);
+        if (at != std::string::npos)
+            s.replace(at, from.size(), to);
+        std::ofstream(dir + "/" + file) << s;
+    };
+    edit("models/model1.ini", "[radio]\n", "[radio]\nfixed_id=123456\n");
+    edit("tx.ini", "splash_delay=35", "splash_delay=0");
+    return dir;
+}
+
+static void setup_main_page(const std::string &root)
+{
+    if (chdir(root.c_str()) != 0)
+        abort();
+    EMU_ClockSetVirtual(1, 1000);
+    CLOCK_Init();
+    CONFIG_LoadTx();
+    CONFIG_ReadDisplay();
+    CONFIG_ReadModel(CONFIG_GetCurrentModel());
+    LCD_SetFont(DEFAULT_FONT.font);
+    GUI_HandleButtons(1);
+    MIXER_Init();
+    PAGE_Init();
+    GUI_DrawScreen();
+}
+
+static void mark_all_dirty(void)
+{
+    auto &g = gui_objs.u.mainpage;
+    GUI_Redraw(&g.name);
+    for (auto &e : g.elem)
+        if (e.box.header.flags & OBJF_CONNECTED)
+            GUI_Redraw(&e.box.header);
+}
+
+static void BM_MainPageFullRefresh(benchmark::State &state)
+{
+    std::string root = make_root();
+    setup_main_page(root);
+    for (auto _ : state) {
+        mark_all_dirty();
+        GUI_RefreshScreen();
+    }
+    EMU_ClockStop();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_MainPageFullRefresh)->Unit(benchmark::kMicrosecond);
+
+static void BM_MainPageIdleRefresh(benchmark::State &state)
+{
+    std::string root = make_root();
+    setup_main_page(root);
+    GUI_RefreshScreen();
+    for (auto _ : state)
+        GUI_RefreshScreen();
+    EMU_ClockStop();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_MainPageIdleRefresh)->Unit(benchmark::kMicrosecond);
+
+static void BM_MainPageEvent(benchmark::State &state)
+{
+    std::string root = make_root();
+    setup_main_page(root);
+    for (auto _ : state)
+        PAGE_MainEvent();
+    EMU_ClockStop();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_MainPageEvent)->Unit(benchmark::kMicrosecond);
+
+// The emulator binary next to the benchmark's build directory, unless
+// RUZU_EMU_BINARY names it.
+static std::string emu_binary()
+{
+    if (const char *e = getenv("RUZU_EMU_BINARY"))
+        return e;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return "ruzu7z-emu";
+    self[n] = 0;
+    return (fs::path(self).parent_path().parent_path() / "ruzu7z-emu").string();
+}
+
+// Runs the headless emulator for `sim_ms` simulated milliseconds on the main
+// page with DEVO sending; returns the wall time in seconds (< 0 on failure).
+static double run_headless(const std::string &root, int sim_ms)
+{
+    std::string script = root + "/bench_script.txt";
+    std::ofstream(script) << "wait " << sim_ms << "\npower\n";
+    std::string bin = emu_binary();
+    std::string a1 = "--headless", a2 = "--script", a4 = "--fs";
+    std::vector<char *> argv = {bin.data(), a1.data(), a2.data(), script.data(), a4.data(),
+                                const_cast<char *>(root.c_str()), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        return -1;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+static void BM_HeadlessMainPageDevo(benchmark::State &state)
+{
+    const int sim_ms = (int)state.range(0);
+    std::string root = make_root();
+    double wall = 0;
+    for (auto _ : state) {
+        double t = run_headless(root, sim_ms);
+        if (t < 0) {
+            state.SkipWithError("the emulator did not run");
+            break;
+        }
+        state.SetIterationTime(t);
+        wall += t;
+    }
+    if (wall > 0)
+        state.counters["sim_s_per_wall_s"] = (double)state.iterations() * sim_ms / 1000.0 / wall;
+    fs::remove_all(root);
+}
+BENCHMARK(BM_HeadlessMainPageDevo)->Arg(60000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
