@@ -6,7 +6,7 @@
 
 #include <stdlib.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "common.h"
 #include "emu_run.h"
@@ -39,9 +39,12 @@ std::vector<std::vector<std::string>> TextScreens(const std::string &out)
     std::vector<std::string> cur;
     std::istringstream in(out);
     std::string line;
-    static const std::regex row("^[.#]{128}$");
+    auto is_row = [](const std::string &l) {
+        return l.size() == 128 &&
+               std::all_of(l.begin(), l.end(), [](char c) { return c == '.' || c == '#'; });
+    };
     while (std::getline(in, line)) {
-        if (std::regex_match(line, row)) {
+        if (is_row(line)) {
             cur.push_back(line);
             if (cur.size() == 64) {
                 screens.push_back(cur);
