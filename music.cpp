@@ -193,6 +193,65 @@ void MUSIC_Beep(const char *note, u16 duration, u16 interval, u8 count)
     start_tune();
 }
 
+// Spoken numbers. The voice table has words for 0..100 (20 + n), the
+// hundreds 100..900 (119 + h), "thousand" and the decimal point, so a
+// whole number below a million is said in at most five words: the
+// thousands count (itself up to 999: "one hundred fifty thousand"),
+// "thousand", the hundreds and the rest. A zero rest adds no "zero" (200 is
+// "two hundred"). A whole part of a million or more has no words and is
+// said digit by digit. At most VOICE_MAX_DECIMALS decimals are said; any
+// further ones are cut off. A number thus takes at most 13 messages (minus,
+// digits or words, point, decimals, unit), which leaves room in the queue
+// for the alarm in front of it; past VOICE_MAX_WORDS nothing is added.
+enum { VOICE_MAX_DECIMALS = 4, VOICE_MAX_WORDS = 16 };
+
+struct SpokenWords {
+    u16 w[VOICE_MAX_WORDS];
+    int n;
+};
+
+static void say(struct SpokenWords *s, u16 msg)
+{
+    if (s->n < VOICE_MAX_WORDS)
+        s->w[s->n++] = msg;
+}
+
+// 1..999 as words: the hundreds, then the rest unless it is 0.
+static void say_below_thousand(struct SpokenWords *s, u32 v)
+{
+    if (v > 100) {
+        say(s, (u16)(VOICE_HUNDRED_OFFSET + v / 100));
+        v %= 100;
+    }
+    if (v)
+        say(s, (u16)(VOICE_NUMBER_OFFSET + v));
+}
+
+// A whole number; 0 is "zero".
+static void say_whole(struct SpokenWords *s, u32 v)
+{
+    if (v >= 1000000) {
+        char d[10];
+        int n = 0;
+        for (; v; v /= 10)
+            d[n++] = (char)(v % 10);
+        while (n)
+            say(s, (u16)(VOICE_NUMBER_OFFSET + d[--n]));
+        return;
+    }
+    if (v == 0) {
+        say(s, VOICE_NUMBER_OFFSET);
+        return;
+    }
+    if (v >= 1000) {
+        say_below_thousand(s, v / 1000);
+        say(s, VOICE_THOUSAND);
+        v %= 1000;
+    }
+    if (v)
+        say_below_thousand(s, v);
+}
+
 void MUSIC_PlayValue(u16 music_id, s32 value, u8 unit, u8 prec)
 {
     if (!AUDIO_VoiceAvailable() || !AUDIO_AddQueue(music_id)) {
@@ -200,66 +259,47 @@ void MUSIC_PlayValue(u16 music_id, s32 value, u8 unit, u8 prec)
             MUSIC_Play(music_id);
         return;
     }
+    struct SpokenWords s;
+    s.n = 0;
     if (unit == VOICE_UNIT_TIME) {
+        // Hours as a whole number (may be above 100), minutes and seconds
+        // below 60 are single words; a zero part is left out.
         if (value >= 3600) {
-            AUDIO_AddQueue((u16)(VOICE_NUMBER_OFFSET + value / 3600));
-            AUDIO_AddQueue(VOICE_HOURS);
+            say_whole(&s, (u32)value / 3600);
+            say(&s, VOICE_HOURS);
             value %= 3600;
         }
         if (value >= 60) {
-            AUDIO_AddQueue((u16)(VOICE_NUMBER_OFFSET + value / 60));
-            AUDIO_AddQueue(VOICE_MINUTES);
+            say(&s, (u16)(VOICE_NUMBER_OFFSET + value / 60));
+            say(&s, VOICE_MINUTES);
             value %= 60;
         }
         if (value > 0) {
-            AUDIO_AddQueue((u16)(VOICE_NUMBER_OFFSET + value));
-            AUDIO_AddQueue(VOICE_SECONDS);
+            say(&s, (u16)(VOICE_NUMBER_OFFSET + value));
+            say(&s, VOICE_SECONDS);
         }
-        return;
-    }
-    u32 v;
-    if (value < 0) {
-        AUDIO_AddQueue((u16)((int)VOICE_UNIT_OFFSET + (int)VOICE_UNIT_MINUS));
-        v = (u32)0 - (u32)value;
     } else {
-        v = (u32)value;
-    }
-    // Words are collected from the least significant end and spoken from
-    // the last one added. Room for every decimal a caller may ask for plus
-    // thousands, hundreds and the rest.
-    enum { MAX_WORDS = 16 };
-    u32 words[MAX_WORDS];
-    int n = 0;
-    for (int i = 0; i < prec && n < MAX_WORDS - 6; i++) {
-        words[n++] = v % 10;
-        v /= 10;
-    }
-    if (prec > 0)
-        words[n++] = 110;  // decimal point (spoken as 130)
-    if (v == 0)
-        words[n++] = 0;
-    while (v > 0) {
-        u32 thousands = 0;
-        if (v >= 1000) {
-            thousands = v / 1000;
-            v %= 1000;
+        u32 v = (u32)value;
+        if (value < 0) {
+            say(&s, (u16)((int)VOICE_UNIT_OFFSET + (int)VOICE_UNIT_MINUS));
+            v = (u32)0 - v;
         }
-        if (v > 100) {
-            words[n++] = v % 100;
-            words[n++] = 99 + v / 100;  // its hundreds
-        } else if (v > 0) {
-            words[n++] = v;
+        for (; prec > VOICE_MAX_DECIMALS; prec--)
+            v /= 10;
+        u32 scale = 1;
+        for (int i = 0; i < prec; i++)
+            scale *= 10;
+        say_whole(&s, v / scale);
+        if (prec) {
+            say(&s, VOICE_DEC_SEPARATOR);
+            for (u32 d = scale / 10; d; d /= 10)
+                say(&s, (u16)(VOICE_NUMBER_OFFSET + v / d % 10));
         }
-        if (thousands) {
-            words[n++] = 109;  // "thousand" (spoken as 129)
-            words[n++] = thousands;
-        }
-        v = 0;
+        if (unit)
+            say(&s, (u16)(VOICE_UNIT_OFFSET + unit));
     }
-    while (n > 0)
-        AUDIO_AddQueue((u16)(VOICE_NUMBER_OFFSET + words[--n]));
-    if (unit)
-        AUDIO_AddQueue((u16)(VOICE_UNIT_OFFSET + unit));
+    for (int i = 0; i < s.n; i++)
+        AUDIO_AddQueue(s.w[i]);
 }
 
 u16 MUSIC_GetTelemetryAlarm(enum Music music_id)

@@ -88,17 +88,24 @@ protected:
         }
     }
     // Runs the queue service every 100 ms for `ms`; returns the times at
-    // which a message started.
-    std::vector<u32> service(u32 ms)
+    // which a message started. Virtual time runs far faster than a player
+    // process starts, so with `await_record` each start waits (real time,
+    // bounded) for the stand-in's record line before time goes on; else a
+    // player could reach its time limit and be killed before it wrote.
+    std::vector<u32> service(u32 ms, bool await_record = false)
     {
         std::vector<u32> starts;
         for (u32 i = 0; i < ms; i++) {
             EMU_ClockAdvance();
             if (elapsed() % 100 == 0) {
                 u8 before = next_audio;
+                size_t recorded = await_record ? record_lines().size() : 0;
                 AUDIO_CheckQueue();
-                if (next_audio > before)
+                if (next_audio > before) {
                     starts.push_back(elapsed());
+                    for (int k = 0; await_record && k < 500 && record_lines().size() <= recorded; k++)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                }
             }
         }
         return starts;
@@ -257,7 +264,7 @@ TEST_F(VoiceTest, QueueOrderSpacingAndHoldOff)
     EXPECT_EQ(std::vector<u16>(audio_queue + next_audio, audio_queue + num_audio),
               (std::vector<u16>{9, 21, 150, 22, 149, 25, 148}));
     voice_map[150].duration = 1000;  // "hours" lasts longer
-    std::vector<u32> starts = service(6000);
+    std::vector<u32> starts = service(6000, true);
     // Nothing before 1.5 s; each message waits for the previous one.
     EXPECT_EQ(starts, (std::vector<u32>{1600, 2000, 2400, 3500, 3900, 4300, 4700}));
     EXPECT_EQ(num_audio, 0);
@@ -393,18 +400,104 @@ TEST_F(VoiceTest, SpokenNumbers)
     }
 }
 
-// The number-to-words step itself (MUSIC_PlayValue, in the tune layer)
-// still speaks "two hundred zero" for 200 and uses message 20 + thousands
-// for thousands above 100 (150000 queues message 170, a custom-range
-// number that is no number word). Enable once the tune layer splits such
-// numbers into valid words.
-TEST_F(VoiceTest, DISABLED_SpokenNumbersUseOnlyNumberWords)
+// A spoken number heard back: sign, digits and decimals, unit. Number
+// words add up (a hundreds word, then the rest; "thousand" multiplies what
+// came before it); two single digits in a row can only be a number said
+// digit by digit; "zero" stands alone or among digits. Anything that is not
+// a number word in its place makes the list invalid.
+struct Heard {
+    bool ok = false, negative = false;
+    s64 value = 0;  // all digits said, decimals included
+    int decimals = 0;
+    int unit = 0;
+};
+Heard hear(const std::vector<u16> &w)
 {
-    EXPECT_EQ(spoken(200, VOICE_UNIT_NONE, 0), (std::vector<u16>{121}));
-    for (s32 v : {150000, 999999, 2000000000, -2147483647})
-        for (u8 prec : {0, 1, 3})
-            for (u16 w : spoken(v, VOICE_UNIT_VOLT, prec)) EXPECT_LE(w, 150) << v;
-    for (u16 w : spoken(400 * 3600 + 5, VOICE_UNIT_TIME, 0)) EXPECT_LE(w, 150);
+    Heard h;
+    size_t i = 0;
+    const int minus = (int)VOICE_UNIT_OFFSET + (int)VOICE_UNIT_MINUS;
+    if (i < w.size() && w[i] == minus && w.size() > 1) {
+        h.negative = true;
+        i++;
+    }
+    s64 total = 0, group = 0;
+    int last = -1;  // the last number word's value, -1 after other words
+    size_t first = i;
+    for (; i < w.size() && w[i] >= VOICE_NUMBER_OFFSET && w[i] <= VOICE_THOUSAND; i++) {
+        int n = w[i] - VOICE_NUMBER_OFFSET;
+        if (w[i] == VOICE_THOUSAND) {
+            if (group == 0 || total)
+                return h;
+            total = group * 1000;
+            group = 0;
+            last = -1;
+        } else if (n >= 100) {  // 120..128: one to nine hundred
+            if (group % 1000)
+                return h;
+            group += (s64)(w[i] - VOICE_HUNDRED_OFFSET) * 100;
+            last = -1;
+        } else if (last >= 0 && last <= 9 && n <= 9) {
+            group = group * 10 + n;  // digit by digit
+            last = n;
+        } else {
+            if (group % 100 || (last >= 0 && n > 9) || (n == 0 && i != first))
+                return h;  // two words for the tens, or a spoken zero rest
+            group += n;
+            last = n;
+        }
+    }
+    if (i == first)
+        return h;
+    h.value = total + group;
+    if (i < w.size() && w[i] == VOICE_DEC_SEPARATOR) {
+        for (i++; i < w.size() && w[i] >= VOICE_NUMBER_OFFSET && w[i] <= VOICE_NUMBER_OFFSET + 9; i++) {
+            h.value = h.value * 10 + (w[i] - VOICE_NUMBER_OFFSET);
+            h.decimals++;
+        }
+        if (!h.decimals)
+            return h;
+    }
+    if (i < w.size() && w[i] > VOICE_UNIT_OFFSET && w[i] < (int)VOICE_UNIT_OFFSET + (int)VOICE_UNIT_TIME)
+        h.unit = w[i++] - VOICE_UNIT_OFFSET;
+    h.ok = i == w.size();
+    return h;
+}
+
+// Numbers past the few the table has words for: thousands counts above
+// 100 and round hundreds are said in number words, a whole part of a
+// million or more digit by digit, decimals beyond four cut off, hours above
+// 100 as words; nothing but number words, point, minus and unit, and never
+// more than fits behind the alarm in the queue.
+TEST_F(VoiceTest, SpokenNumbersUseOnlyNumberWords)
+{
+    struct { s32 value; u8 unit; u8 prec; std::vector<u16> words; } cases[] = {
+        {200, VOICE_UNIT_NONE, 0, {121}},                    // no "zero" after the hundreds
+        {3005, VOICE_UNIT_NONE, 1, {122, 130, 25}},          // 300.5
+        {150000, VOICE_UNIT_NONE, 0, {120, 70, 129}},        // one hundred fifty thousand
+        {123456, VOICE_UNIT_NONE, 0, {120, 43, 129, 123, 76}},
+        {999999, VOICE_UNIT_VOLT, 0, {128, 119, 129, 128, 119, 133}},
+        {1000000, VOICE_UNIT_NONE, 0, {21, 20, 20, 20, 20, 20, 20}},
+        {INT32_MIN, VOICE_UNIT_NONE, 3, {131, 22, 21, 24, 27, 24, 28, 23, 130, 26, 24, 28}},
+        {1234567, VOICE_UNIT_VOLT, 6, {21, 130, 22, 23, 24, 25, 133}},  // 1.2345|67
+        {400 * 3600 + 5, VOICE_UNIT_TIME, 0, {123, 150, 25, 148}},
+        {7200, VOICE_UNIT_TIME, 0, {22, 150}},
+        {INT32_MAX, VOICE_UNIT_TIME, 0, {124, 116, 129, 124, 43, 150, 34, 149, 27, 148}},
+    };
+    for (auto &c : cases) EXPECT_EQ(spoken(c.value, c.unit, c.prec), c.words) << c.value;
+
+    const s32 values[] = {0, 7, 100, 101, 110, 200, 999, 1000, 1001, 1100, 20000, 100000, 100100,
+                          150000, 999999, 1000000, 1234567, 99999999, INT32_MAX, -1, -1000, INT32_MIN};
+    for (s32 v : values)
+        for (u8 prec = 0; prec <= 4; prec++) {
+            std::vector<u16> w = spoken(v, VOICE_UNIT_VOLT, prec);
+            Heard h = hear(w);
+            ASSERT_TRUE(h.ok) << v << " prec " << int(prec) << ": " << testing::PrintToString(w);
+            EXPECT_EQ(h.negative, v < 0) << v;
+            EXPECT_EQ(h.value, v < 0 ? -(s64)v : v) << v << " prec " << int(prec);
+            EXPECT_EQ(h.decimals, prec) << v;
+            EXPECT_EQ(h.unit, VOICE_UNIT_VOLT) << v;
+            EXPECT_LE(w.size(), 13u) << v;  // with the alarm, well inside the queue of 20
+        }
 }
 
 }  // namespace
