@@ -812,7 +812,7 @@ TEST_F(ModelFile, TemplateReplacesOnlyTheMixerPart)
     EXPECT_EQ(Model.protocol, PROTOCOL_DEVO);      // kept
     EXPECT_EQ(Model.limits[2].max, 150);           // limits: default ranges again,
     EXPECT_EQ(Model.limits[2].safetysw, INP_HOLD1);  // the other fields stay
-    EXPECT_EQ(Model.timer[0].type, TIMER_COUNTDOWN_PROP);  // kept
+    EXPECT_EQ(Model.timer[0].type, TIMER_COUNTDOWN);  // kept
     EXPECT_EQ(Model.type, MODELTYPE_MULTI);
     // Written in the default order and marked automap: on DEVO (the same
     // order) elevator stays on Ch1.
