@@ -32,16 +32,25 @@ void LCD_Clear(unsigned int color)
     lcd_changed = 1;
 }
 
+// The drawing layer's positions are 16-bit (the panel is far smaller),
+// computed as int or u16 and passed as unsigned int, so a position left of
+// or above the panel arrives as a large number (0xffff or 0xffffffff for
+// -1). Its low 16 bits read as signed are the position it was.
+static s64 position(unsigned int v)
+{
+    return (s16)(u16)v;
+}
+
 void LCD_DrawStart(unsigned int x0, unsigned int y0, unsigned int x1, unsigned int y1, enum DrawDir dir)
 {
-    gui.xstart = (u16)x0;
-    gui.xend = (u16)x1;
-    gui.x = (u16)x0;
+    gui.xstart = position(x0);
+    gui.xend = position(x1);
+    gui.x = gui.xstart;
     if (dir == DRAW_NWSE) {
-        gui.y = (u16)y0;
+        gui.y = position(y0);
         gui.dir = 1;
     } else if (dir == DRAW_SWNE) {
-        gui.y = (u16)y1;
+        gui.y = position(y1);
         gui.dir = -1;
     }
     if (emu_board) {
@@ -52,22 +61,26 @@ void LCD_DrawStart(unsigned int x0, unsigned int y0, unsigned int x1, unsigned i
     }
 }
 
+// Only the panel's 128 x 64 pixels are drawn. The cursor is wider than
+// any position it starts from, so it never wraps round onto the panel: a
+// window off the left or top edge stays off it, and one that reaches onto
+// the panel draws only its part on the panel.
 void LCD_DrawPixel(unsigned int color)
 {
-    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT)
-        set_pixel(gui.x, gui.y, color != 0);
+    if (gui.x >= 0 && gui.x < LCD_WIDTH && gui.y >= 0 && gui.y < LCD_HEIGHT)
+        set_pixel((unsigned)gui.x, (unsigned)gui.y, color != 0);
     gui.x++;
     if (gui.x > gui.xend) {
         gui.x = gui.xstart;
-        gui.y = (u16)(gui.y + gui.dir);
+        gui.y += gui.dir;
     }
 }
 
 void LCD_DrawPixelXY(unsigned int x, unsigned int y, unsigned int color)
 {
-    gui.xstart = (u16)x;
-    gui.x = (u16)x;
-    gui.y = (u16)y;
+    gui.xstart = position(x);
+    gui.x = gui.xstart;
+    gui.y = position(y);
     LCD_DrawPixel(color);
 }
 

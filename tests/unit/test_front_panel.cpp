@@ -12,6 +12,7 @@
 #include "buttons.h"
 #include "common.h"
 #include "emu.h"
+#include "screen/128x64x1/lcd.h"
 #include "test_support.h"
 
 namespace {
@@ -244,6 +245,68 @@ TEST_F(FrontPanel, LcdCursorWindowAndDirections)
     EXPECT_EQ(std::vector<u8>(gui.image, gui.image + sizeof(gui.image)), before);
     EXPECT_EQ(gui.x, 130);
     EXPECT_EQ(gui.y, 11);
+}
+
+// Windows that start off the left or top edge: the drawing layer passes a
+// negative position as a large unsigned one (a vertical line at x = -1 of
+// a circle's left half, a 16-bit x of 0xffff). Their pixels are off the
+// panel and stay off it; the cursor must not wrap round to column 0.
+TEST_F(FrontPanel, LcdWindowsOffTheLeftOrTopEdgeDrawNothing)
+{
+    struct { const char *what; void (*draw)(); } cases[] = {
+        {"line at x -1", [] { LCD_DrawFastVLine(-1, 10, 5, 1); }},
+        {"window at x 0xffff", [] {
+             LCD_DrawStart(0xffff, 20, 0xffff, 25, DRAW_NWSE);
+             for (int i = 0; i < 6; i++)
+                 LCD_DrawPixel(1);
+             LCD_DrawStop();
+         }},
+        {"window at x -3 .. -1", [] {
+             LCD_DrawStart((unsigned)-3, 2, (unsigned)-1, 4, DRAW_NWSE);
+             for (int i = 0; i < 9; i++)
+                 LCD_DrawPixel(1);
+             LCD_DrawStop();
+         }},
+        {"left half of a filled circle at x 0", [] { fillCircleHelper(0, 30, 6, 2, 0, 1); }},
+        {"left arcs of a circle at x 0", [] { drawCircleHelper(0, 30, 6, 0x8 | 0x1, 1); }},
+        {"pixel at y -1, then the cursor", [] {
+             LCD_DrawStart(0, 0, 127, 63, DRAW_NWSE);
+             LCD_DrawPixelXY(5, (unsigned)-1, 1);
+             LCD_DrawPixel(1);
+             LCD_DrawStop();
+         }},
+    };
+    for (auto &c : cases) {
+        LCD_Clear(0);
+        c.draw();
+        int lit = 0;
+        for (unsigned y = 0; y < LCD_HEIGHT; y++)
+            for (unsigned x = 0; x < LCD_WIDTH; x++)
+                lit += LCD_PixelLit(x, y);
+        EXPECT_EQ(lit, 0) << c.what;
+    }
+    // The rows of such a window still advance: after the off-panel column
+    // the next window row is below, and a window reaching onto the panel
+    // draws its on-panel part.
+    LCD_Clear(0);
+    LCD_DrawStart((unsigned)-1, 10, 1, 11, DRAW_NWSE);
+    for (int i = 0; i < 6; i++)
+        LCD_DrawPixel(1);
+    LCD_DrawStop();
+    EXPECT_EQ(gui.y, 12);
+    for (unsigned y : {10u, 11u})
+        for (unsigned x : {0u, 1u})
+            EXPECT_TRUE(LCD_PixelLit(x, y)) << x << "," << y;
+    EXPECT_FALSE(LCD_PixelLit(2, 10));
+    EXPECT_FALSE(LCD_PixelLit(0, 12));
+    // The same with 16-bit positions (x = 0xffff, width 3).
+    LCD_Clear(0);
+    LCD_FillRect(0xffff, 20, 3, 2, 1);
+    for (unsigned y : {20u, 21u})
+        for (unsigned x : {0u, 1u})
+            EXPECT_TRUE(LCD_PixelLit(x, y)) << x << "," << y;
+    EXPECT_FALSE(LCD_PixelLit(2, 20));
+    EXPECT_FALSE(LCD_PixelLit(0, 22));
 }
 
 // Reads back the PNG written for the LCD: chunk CRCs, header, the stored

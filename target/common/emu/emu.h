@@ -11,9 +11,11 @@
 // Front-panel state: LCD drawing window and image, held buttons, stick and
 // switch positions, the power-off flag.
 struct Gui {
-    u16 xstart;
-    u16 xend;
-    u16 x, y;
+    // LCD drawing window and write cursor (signed positions; 64 bits, so
+    // the cursor never wraps round onto the panel).
+    s64 xstart;
+    s64 xend;
+    s64 x, y;
     s8 dir;
     u32 buttons;     // bit n: button code n+1 held
     int throttle;    // right stick vertical, 0..10
