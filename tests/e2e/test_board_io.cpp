@@ -5,7 +5,8 @@
 // voltage on the console, the save on entering the critical state).
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <ctype.h>
+#include <stdlib.h>
 
 #include "common.h"
 #include "emu_run.h"
@@ -72,11 +73,23 @@ TEST(BoardIo, SpiLogShowsTheDevoPacketStream)
     r = run_emu({"--headless", "--fs", root, "--spi-log", tmp + "/spi2.log"}, "wait 120000\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(tmp + "/spi1.log"), slurp(tmp + "/spi2.log"));
-    // The text itself: one transaction a line.
+    // The text itself: one transaction a line, "<ms> CYRF6936" and bytes as
+    // " xx" in lower-case hex.
     std::istringstream in(slurp(tmp + "/spi1.log"));
-    std::regex form("[0-9]+ CYRF6936( [0-9a-f]{2})*");
-    for (std::string l; std::getline(in, l);)
-        ASSERT_TRUE(std::regex_match(l, form)) << l;
+    for (std::string l; std::getline(in, l);) {
+        size_t sp = l.find(' ');
+        ASSERT_NE(sp, std::string::npos) << l;
+        ASSERT_GT(sp, 0u) << l;
+        ASSERT_EQ(l.find_first_not_of("0123456789"), sp) << l;
+        ASSERT_EQ(l.compare(sp, 9, " CYRF6936"), 0) << l;
+        std::string bytes = l.substr(sp + 9);
+        ASSERT_EQ(bytes.size() % 3, 0u) << l;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            ASSERT_EQ(bytes[i], ' ') << l;
+            for (int k = 1; k <= 2; k++)
+                ASSERT_TRUE(isdigit((unsigned char)bytes[i + k]) || (bytes[i + k] >= 'a' && bytes[i + k] <= 'f')) << l;
+        }
+    }
 }
 
 // Samples of a 16-bit mono WAV recording.
@@ -137,9 +150,9 @@ TEST(BoardIo, LowVoltageIsAnnouncedByVoice)
     EmuResult r = run_emu({"--headless", "--fs", root}, "wait 3000\nvoltage 3987\nwait 5000\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<int> played;
-    std::regex msg("Voice: Playing mp3 #([0-9]+)");
-    for (std::sregex_iterator it(r.out.begin(), r.out.end(), msg), end; it != end; ++it)
-        played.push_back(std::stoi((*it)[1]));
+    const std::string msg = "Voice: Playing mp3 #";
+    for (size_t p = 0; (p = r.out.find(msg, p)) != std::string::npos; p += msg.size())
+        played.push_back(atoi(r.out.c_str() + p + msg.size()));
     ASSERT_FALSE(played.empty()) << r.out;
     EXPECT_EQ(played.front(), MUSIC_STARTUP);
     EXPECT_EQ(std::vector<int>(played.begin() + 1, played.end()),
