@@ -18,6 +18,11 @@ void MIXER_SetDefaultLimit(struct Limit *limit)
 void MODEL_SetDefaults(void)
 {
     memset(&Model, 0, sizeof(Model));
+    MODEL_ApplyDefaults();
+}
+
+void MODEL_ApplyDefaults(void)
+{
     Model.mixer_mode = MIXER_ADVANCED;
     Model.swashmix[0] = Model.swashmix[1] = Model.swashmix[2] = 60;
     for (unsigned i = 0; i < NUM_MIXER_SLOTS; i++) {

@@ -290,6 +290,9 @@ extern volatile u8 ppmSync;
 
 // Clears Model (padding included) and applies the record defaults.
 void MODEL_SetDefaults(void);
+// Applies the record defaults (mixer mode, swash mix, free mixer slots,
+// limit ranges, trim steps, PPM settings) without clearing anything else.
+void MODEL_ApplyDefaults(void);
 // Clears Transmitter (padding included) and applies the record defaults.
 void TX_SetDefaults(void);
 

@@ -433,20 +433,7 @@ static void clear_model(u8 full)
     memset(Model.trims, 0, sizeof(Model.trims));
     Model.swash_type = SWASH_TYPE_NONE;
     Model.swash_invert = 0;
-    Model.mixer_mode = MIXER_ADVANCED;
-    Model.swashmix[0] = Model.swashmix[1] = Model.swashmix[2] = 60;
-    for (unsigned i = 0; i < NUM_MIXER_SLOTS; i++) {
-        Model.mixers[i].scalar = 100;
-        Model.mixers[i].flags = MIXER_APPLY_TRIM;
-    }
-    for (unsigned i = 0; i < NUM_OUTPUT_CHANNELS; i++)
-        MIXER_SetDefaultLimit(&Model.limits[i]);
-    for (unsigned i = 0; i < NUM_TRIM_SLOTS; i++)
-        Model.trims[i].step = 1;
-    for (unsigned i = 0; i < NUM_PPM_INPUTS; i++)
-        Model.ppm_map[i] = -1;
-    Model.ppmin_centerpw = 1500;
-    Model.ppmin_deltapw = 400;
+    MODEL_ApplyDefaults();
 }
 
 static void reset_mixer_slot(struct Mixer *mix)
