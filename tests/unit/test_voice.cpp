@@ -333,6 +333,8 @@ TEST_F(VoiceTest, MissingOutputPlayerOrFileReportedOnceAndNeverBlocks)
     EXPECT_TRUE(record_lines().empty());
 }
 
+// The limit runs on the host's clock: the player is a host process, and
+// simulated time (which here passes almost at once) must not cut it short.
 TEST_F(VoiceTest, StuckPlayerIsKilledAfterItsDurationAndMargin)
 {
     std::string player = dir + "/stuck.sh";
@@ -340,18 +342,23 @@ TEST_F(VoiceTest, StuckPlayerIsKilledAfterItsDurationAndMargin)
     chmod(player.c_str(), 0755);
     setenv("RUZU7Z_MP3_PLAYER", player.c_str(), 1);
     VOICE_PlayerReset();
+    auto t0 = std::chrono::steady_clock::now();
     AUDIO_AddQueue(7);  // 300 ms
     service(200);
     ASSERT_EQ(VOICE_PlayerRunning(), 1);
-    service(300 + VOICE_PLAYER_MARGIN_MS - 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Far more simulated time than the limit: the player keeps running.
+    service(10 * (300 + VOICE_PLAYER_MARGIN_MS));
     VOICE_PlayerService(CLOCK_getms());
-    EXPECT_EQ(VOICE_PlayerRunning(), 1) << "killed before its time";
-    auto t0 = std::chrono::steady_clock::now();
-    service(200);
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(300 + VOICE_PLAYER_MARGIN_MS - 200))
+    {
+        EXPECT_EQ(VOICE_PlayerRunning(), 1) << "killed before its time";
+    }
+    // Past the limit on the host clock it is killed and reaped.
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(300 + VOICE_PLAYER_MARGIN_MS + 100));
+    VOICE_PlayerService(CLOCK_getms());
     wait_players();
     EXPECT_EQ(VOICE_PlayerRunning(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
 }
 
 // The power-off wait plays what is queued (here the shutdown message)

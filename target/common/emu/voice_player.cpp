@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "common.h"
@@ -38,6 +39,16 @@ uint8_t reported_no_player;
 uint8_t reported_no_dir;
 uint8_t reported_busy;
 uint8_t reported_file[65536 / 8];
+
+// The players are host processes: their deadlines run on the host's clock,
+// not on the firmware clock, which on the headless board is simulated and
+// runs far faster than a player can.
+uint32_t host_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+}
 
 int exists(const char *path)
 {
@@ -133,8 +144,9 @@ int find_file(unsigned id, char *path, size_t len)
     return 1;
 }
 
-void reap(Child *c, uint32_t now)
+void reap(Child *c)
 {
+    uint32_t now = host_ms();
     if (!c->pid)
         return;
     int status;
@@ -171,16 +183,16 @@ int VOICE_PlayerRunning(void)
     return n;
 }
 
-void VOICE_PlayerService(uint32_t now)
+void VOICE_PlayerService(uint32_t)
 {
     for (Child &c : children)
-        reap(&c, now);
+        reap(&c);
 }
 
-int VOICE_PlayerStart(unsigned id, int scale, unsigned duration_ms, uint32_t now)
+int VOICE_PlayerStart(unsigned id, int scale, unsigned duration_ms, uint32_t)
 {
     read_settings();
-    VOICE_PlayerService(now);
+    VOICE_PlayerService(0);
     if (!output[0]) {
         if (!reported_no_output) {
             reported_no_output = 1;
@@ -246,6 +258,6 @@ int VOICE_PlayerStart(unsigned id, int scale, unsigned duration_ms, uint32_t now
     }
     slot->pid = pid;
     slot->killed = 0;
-    slot->deadline = now + duration_ms + VOICE_PLAYER_MARGIN_MS;
+    slot->deadline = host_ms() + duration_ms + VOICE_PLAYER_MARGIN_MS;
     return 1;
 }

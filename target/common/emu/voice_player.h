@@ -30,7 +30,9 @@ enum {
 };
 
 // Starts the player on message file `id` with the volume scale `scale`;
-// `duration_ms` is how long the message lasts. `now` is the firmware clock.
+// `duration_ms` is how long the message lasts; a player still running that
+// long (plus a margin) after its start on the host clock is killed. The
+// firmware clock argument is not used: simulated time can run far faster.
 // Returns 1 when a player was started, 0 when not (no output, no player, no
 // file: each reported on the console once).
 int VOICE_PlayerStart(unsigned id, int scale, unsigned duration_ms, uint32_t now);
