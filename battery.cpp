@@ -18,7 +18,7 @@
 
 static u8 warned;
 static u32 next_battery_warning;
-static u8 warning_pending;  // a warning is still due in this low state
+static u8 warning_pending;  // interval 0: the one warning of this low state is still due
 
 void BATTERY_ResetState(void)
 {
@@ -39,7 +39,8 @@ u8 BATTERY_Check(void)
     } else if (v > Transmitter.batt_alarm + BATTERY_HYSTERESIS) {
         warned &= ~BATTERY_LOW;
     }
-    if ((warned & BATTERY_LOW) && warning_pending && CLOCK_Reached(now, next_battery_warning)) {
+    if ((warned & BATTERY_LOW) && (warning_pending || Transmitter.batt_warning_interval) &&
+        CLOCK_Reached(now, next_battery_warning)) {
         MUSIC_PlayValue(MUSIC_BATT_ALARM, v / 10, VOICE_UNIT_VOLT, 2);
         next_battery_warning = now + Transmitter.batt_warning_interval * 1000u;
         // Interval 0 ("Off"): one warning per entry into the low state.

@@ -98,11 +98,12 @@ int AUDIO_AddQueue(u16 music)
         return 0;
     }
     if (num_audio == 0) {
-        // A fresh queue: an end time long past must not look like the
-        // future once the clock has run on by half its range.
+        // A fresh queue may start at the very next service, in the same
+        // pass. The end time of a drained queue is forgotten, so after a
+        // long silence it cannot look like the future (the clock wraps).
         u32 now = CLOCK_getms();
-        if (!queue_time_set || !time_after(audio_queue_time, now)) {
-            audio_queue_time = now;
+        if (!queue_time_set || time_after(now, audio_queue_time)) {
+            audio_queue_time = now - 1;
             queue_time_set = 1;
         }
     }
@@ -141,6 +142,7 @@ void AUDIO_CheckQueue(void)
         tfp_printf("Voice: Queue finished, resetting.\n");
         num_audio = 0;
         next_audio = 0;
+        queue_time_set = 0;  // the last message has ended
         AUDIO_SetVolume();
     }
 }

@@ -100,6 +100,10 @@ TEST_F(BatteryTest, IntervalZeroWarnsOncePerEntry)
     EMU_SetVoltage(4000);  // low again
     run_check(5000);
     EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{100, 6100}));
+    // An interval set while the battery stays low brings the repeats back.
+    Transmitter.batt_warning_interval = 2;
+    run_check(4000);
+    EXPECT_EQ(tune_times(MUSIC_BATT_ALARM), (std::vector<u32>{100, 6100, 11100, 13100}));
 }
 
 // Entering the critical state saves the changed model and settings once;

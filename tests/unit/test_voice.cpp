@@ -285,6 +285,35 @@ TEST_F(VoiceTest, QueueOrderSpacingAndHoldOff)
     EXPECT_EQ(lines, expect);
 }
 
+// The 100 ms work queues an announcement (battery, timers, telemetry) and
+// services the queue later in the same pass, at the same clock reading: a
+// message on an idle queue starts right there, whether the queue never ran,
+// has just drained, or drained longer ago than half the clock's range.
+TEST_F(VoiceTest, IdleQueueStartsInTheSamePass)
+{
+    struct { const char *when; u32 silence_ms; } cases[] = {
+        {"first message", 0},
+        {"after the queue drained", 1000},
+        {"after a silence of over 24 days", 0x80000000u + 5000},
+    };
+    for (auto &c : cases) {
+        EMU_ClockSetVirtual(1, CLOCK_getms() + c.silence_ms);
+        ASSERT_EQ(AUDIO_AddQueue(MUSIC_BATT_ALARM), 1) << c.when;
+        AUDIO_CheckQueue();
+        EXPECT_EQ(next_audio, 1) << c.when;
+        service(400);  // the 300 ms message ends and the queue resets
+        EXPECT_EQ(num_audio, 0) << c.when;
+    }
+    // The end of a message still playing is kept: the next one waits.
+    ASSERT_EQ(AUDIO_AddQueue(MUSIC_BATT_ALARM), 1);
+    AUDIO_CheckQueue();
+    ASSERT_EQ(AUDIO_AddQueue(MUSIC_TIMER_WARNING), 1);
+    AUDIO_CheckQueue();
+    EXPECT_EQ(next_audio, 1);
+    std::vector<u32> starts = service(400);
+    ASSERT_EQ(starts.size(), 1u);
+}
+
 TEST_F(VoiceTest, VolumeScale)
 {
     for (int vol : {10, 5, 1}) {
