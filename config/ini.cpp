@@ -5,6 +5,7 @@
 
 #include <ctype.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "common.h"
 
@@ -96,6 +97,13 @@ int ini_parse(const char *filename, ini_handler_t handler, void *user)
     FILE *file = fopen(filename, "r");
     if (!file)
         return -1;
+    // A directory opens on this platform but cannot be read: it counts as
+    // a file that cannot be opened, not as an empty file.
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fclose(file);
+        return -1;
+    }
     int error = ini_parse_file(file, handler, user);
     fclose(file);
     return error;

@@ -137,25 +137,23 @@ static const struct struct_map _secppm[] = {
 
 // ---- Small helpers ---------------------------------------------------------
 
+// Two characters match when they are equal, when one is above '`' and the
+// other is 0x20 below it (so a lower-case letter matches its upper-case
+// form), or when one is ' ' and the other '_'.
+static int map_char_equal(unsigned c1, unsigned c2)
+{
+    return c1 == c2 || (c1 > '`' && c2 == c1 - 0x20) || (c2 > '`' && c1 == c2 - 0x20) ||
+           (c1 == ' ' && c2 == '_') || (c1 == '_' && c2 == ' ');
+}
+
 int mapstrcasecmp(const char *s1, const char *s2)
 {
     for (;; s1++, s2++) {
         unsigned c1 = (unsigned char)*s1, c2 = (unsigned char)*s2;
-        if (c1 == c2) {
-            if (c1 == '\0')
-                return 0;
-            continue;
-        }
-        if (c1 > '`' && c1 <= 'z')
-            c1 -= 0x20;
-        if (c2 > '`' && c2 <= 'z')
-            c2 -= 0x20;
-        if (c1 == '_')
-            c1 = ' ';
-        if (c2 == '_')
-            c2 = ' ';
-        if (c1 != c2)
-            return (int)c1 - (int)c2;
+        if (!map_char_equal(c1, c2))
+            return c1 < c2 ? -1 : 1;
+        if (c1 == '\0')
+            return 0;
     }
 }
 
@@ -529,13 +527,8 @@ static int layout_ini_handler(void *user, const char *section, const char *name,
     if (strcasecmp(section, SECTION_GUI) != 0)
         return 1;  // other sections of a layout file are not ours
 
-    int type;
-    for (type = 0; type < ELEM_LAST; type++) {
-        if (mapstrcasecmp(name, ELEM_NAME[type]) == 0)
-            break;
-    }
-    if (type == ELEM_LAST)
-        return 1;
+    // Every other key of the section is an element: it takes the first
+    // free slot, and only an element name fills it.
     struct elem *e = NULL;
     for (unsigned i = 0; i < NUM_LAYOUT_ELEMS; i++) {
         if (!ELEM_USED(&m->pagecfg2.elem[i])) {
@@ -547,6 +540,13 @@ static int layout_ini_handler(void *user, const char *section, const char *name,
         tfp_printf("No free element available (max = %d)\n", NUM_LAYOUT_ELEMS);
         return 1;
     }
+    int type;
+    for (type = 0; type < ELEM_LAST; type++) {
+        if (mapstrcasecmp(name, ELEM_NAME[type]) == 0)
+            break;
+    }
+    if (type == ELEM_LAST)
+        return 1;
     s16 v[5];
     int count = 5;
     const char *rest = parse_partial_int_list(value, v, &count, LIST_S16);

@@ -182,10 +182,9 @@ TEST(Ini, Files)
     EXPECT_EQ(ini_parse((dir + "/missing.ini").c_str(), record, &m), -1);
     EXPECT_TRUE(m.pairs.empty());
 
-    // A directory in place of the file: nothing is read, nothing breaks.
+    // A directory in place of the file cannot be read: like a missing file.
     Recorder d;
-    int res = CONFIG_IniParse(dir.c_str(), record, &d);
-    EXPECT_TRUE(res == 0 || res == -1) << res;
+    EXPECT_EQ(CONFIG_IniParse(dir.c_str(), record, &d), -1);
     EXPECT_TRUE(d.pairs.empty());
     remove(path.c_str());
 }

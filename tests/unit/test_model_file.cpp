@@ -722,6 +722,13 @@ TEST_F(ModelFile, LongFilesStayBounded)
     EXPECT_EQ(Model.mixers[NUM_MIXER_SLOTS - 1].src, INP_AILERON);
     EXPECT_EQ(Model.mixers[NUM_MIXER_SLOTS - 1].scalar, 87);
     EXPECT_EQ(ELEM_X(&Model.pagecfg2.elem[NUM_LAYOUT_ELEMS - 1]), 27u);
+    // With every slot taken, any further key of the section is refused for
+    // want of a slot, before its name is even looked at.
+    text = "[gui-128x64]\n";
+    for (int i = 0; i < NUM_LAYOUT_ELEMS; i++)
+        text += "Model=" + std::to_string(1 + i) + ",1\n";
+    EXPECT_EQ(Load(text + "Thing=1,1\nquickpage1=Timers\n"), "No free element available (max = 27)\n");
+    EXPECT_EQ(Model.pagecfg2.quickpage[0], PAGEID_TIMER);
 }
 
 // ---- Layouts ---------------------------------------------------------------
@@ -866,10 +873,19 @@ TEST_F(ModelFile, ChangeDetectionFollowsTheRecord)
 
 TEST(ModelNames, MapStrCaseCmpAndFileNames)
 {
-    EXPECT_EQ(mapstrcasecmp("ELE_DR", "ele dr"), 0);
-    EXPECT_EQ(mapstrcasecmp("SW A2", "sw_a2"), 0);
-    EXPECT_NE(mapstrcasecmp("SW A2", "SW A"), 0);
-    EXPECT_NE(mapstrcasecmp("a", "b"), 0);
+    // Any character above '`' matches the one 0x20 below it (not only
+    // letters), ' ' matches '_', and nothing else is folded.
+    const struct {
+        const char *a, *b;
+        bool equal;
+    } cmp[] = {
+        {"ELE_DR", "ele dr", true}, {"SW A2", "sw_a2", true}, {"SW A2", "SW A", false},
+        {"a", "b", false},          {"{x}", "[X]", true},     {"^~", "~^", true},
+        {"\x7f", "_", true},        {"\x7f", " ", false},     {"@", "`", false},
+        {"A", "a ", false},         {"", "", true},           {"_ ", " _", true},
+    };
+    for (const auto &c : cmp)
+        EXPECT_EQ(mapstrcasecmp(c.a, c.b) == 0, c.equal) << c.a << " / " << c.b;
     char file[MODEL_FILE_NAME_LEN];
     get_model_file(file, 0);
     EXPECT_STREQ(file, "models/default.ini");
