@@ -70,8 +70,12 @@ void Init(void)
     PPMin_TIM_Init();
 }
 
+// Longest wait for the shutdown announcement (and anything queued before
+// it): the exit never hangs on the voice queue.
+#define SHUTDOWN_VOICE_LIMIT_MS 10000
+
 // Power-off: save what changed (unless the critical battery state already
-// did), optionally let the shutdown tune's announcement finish, then end.
+// did), optionally play the shutdown announcement to its end, then end.
 static void power_off(void)
 {
     if (!(BATTERY_Check() & 1)) {
@@ -81,8 +85,9 @@ static void power_off(void)
     }
     if (Transmitter.music_shutdown && AUDIO_VoiceAvailable()) {
         MUSIC_Play(MUSIC_SHUTDOWN);
-        while (!CLOCK_Reached(CLOCK_getms(), audio_queue_time))
-            EMU_Idle();
+        // The queue is serviced while waiting, so the announcement really
+        // starts (the event loop no longer runs) and plays to its end.
+        AUDIO_WaitQueue(SHUTDOWN_VOICE_LIMIT_MS);
     }
     PWR_Shutdown();
 }

@@ -63,6 +63,31 @@ TEST(Startup, PowerKeySavesOnlyWhatChanged)
     EXPECT_EQ(after[root + "/tx.ini"], before[root + "/tx.ini"]);
 }
 
+// With the shutdown tune on and voice available, the power key plays the
+// goodbye announcement before the process ends; without the setting it
+// does not. (No real player: the console line shows the message started.)
+TEST(Startup, PowerOffPlaysTheShutdownAnnouncementFirst)
+{
+    setenv("RUZU7Z_MP3_OUTPUT", "none", 1);
+    struct Case {
+        const char *setting;
+        bool announced;
+    } cases[] = {{"music_shutdown=1", true}, {"music_shutdown=0", false}};
+    for (const Case &c : cases) {
+        std::string root = fresh_root();
+        std::string tx = slurp(root + "/tx.ini");
+        size_t at_key = tx.find("music_shutdown=0");
+        ASSERT_NE(at_key, std::string::npos);
+        tx.replace(at_key, strlen("music_shutdown=0"), c.setting);
+        spit(root + "/tx.ini", tx);
+        // The start-up announcement has played and the queue has reset.
+        EmuResult r = run_emu({"--headless", "--fs", root}, "wait 5000\npower\n");
+        EXPECT_EQ(r.status, 0) << c.setting;
+        EXPECT_EQ(r.out.find("Voice: Playing mp3 #1 (Goodbye)\n") != std::string::npos, c.announced)
+            << c.setting << "\n" << r.out;
+    }
+}
+
 TEST(Startup, TerminatingSignalEndsTheRunCleanly)
 {
     std::string root = fresh_root();
