@@ -104,7 +104,13 @@ void GUI_RemoveObj(struct guiHeader *obj)
             unlink_from(&parent->head, obj);
     }
     obj->next = NULL;
-    FullRedraw = objHEAD ? REDRAW_IF_NOT_MODAL : REDRAW_EVERYTHING;
+    // The page under a closed dialog is drawn again in full, even when
+    // another dialog opens before the next refresh (that one would otherwise
+    // absorb the redraw and leave the old frame around it).
+    if (obj->Type == Dialog)
+        FullRedraw = REDRAW_EVERYTHING;
+    else
+        FullRedraw = objHEAD ? REDRAW_IF_NOT_MODAL : REDRAW_EVERYTHING;
 }
 
 void GUI_RemoveHierObjects(struct guiHeader *obj)

@@ -229,4 +229,37 @@ TEST_F(GuiDialog, ADialogOpenedByTheAnswerKeepsTheOldSelection)
     EXPECT_EQ(answer.calls, 2);
 }
 
+struct guiDialog smaller;
+void open_smaller_cb(u8 state, void *data)
+{
+    answer_cb(state, data);
+    GUI_CreateDialog(&smaller, 30, 20, 60, 30, "T", NULL, answer_cb, dtNone, (void *)"B");
+}
+
+// A box that closes while another one opens before the next refresh (the
+// answer opens it, or a later check does in the same tick): the page is
+// drawn again in full, so no trace of the first frame is left around the
+// smaller second one.
+TEST_F(GuiDialog, ClosedDialogLeavesNoFrameAroundTheNextOne)
+{
+    for (int opened_by_answer = 0; opened_by_answer < 2; opened_by_answer++) {
+        SCOPED_TRACE(opened_by_answer ? "opened by the answer" : "opened before the refresh");
+        GUI_CreateDialog(&dlg, 14, 10, 100, 44, "T", NULL,
+                         opened_by_answer ? open_smaller_cb : answer_cb, dtOk, (void *)"A");
+        Refresh();
+        EXPECT_TRUE(LCD_PixelLit(20, 10));  // the first frame
+        DialogClose(&dlg.header, 1);
+        if (!opened_by_answer)
+            GUI_CreateDialog(&smaller, 30, 20, 60, 30, "T", NULL, answer_cb, dtNone, (void *)"B");
+        Refresh();
+        EXPECT_TRUE(LCD_PixelLit(40, 20));     // the second frame
+        EXPECT_FALSE(LCD_PixelLit(20, 10));    // the first frame's top edge is gone
+        EXPECT_FALSE(LCD_PixelLit(14, 30));    // and its left edge
+        EXPECT_EQ(LCD_CountLit(14, 10, 16, 44), 0);
+        EXPECT_GT(LCD_CountLit(0, 57, 14, 7), 0);  // the page label is drawn again
+        DialogClose(&smaller.header, 0);
+        Refresh();
+    }
+}
+
 }  // namespace

@@ -186,6 +186,41 @@ TEST_F(Pages, SplashEndsAfterItsDelayOrOnAnyKey)
     Release(BUT_DOWN);
 }
 
+// A key whose press changed the page gives the new page none of its long
+// presses: holding ENTER on the main page opens the main menu only (its
+// release does not press the row that is selected there), holding a key to
+// end the splash does not step to a quick page. The next press of the key
+// acts as usual.
+TEST_F(Pages, KeyThatChangedThePageDoesNotActOnTheNewOne)
+{
+    const struct {
+        const char *name;
+        u8 splash_delay;
+        int key;
+        enum PageID page;  // shown after the hold
+        int depth;
+    } cases[] = {
+        {"ENTER held on the main page", 0, BUT_ENTER, PAGEID_MENU, 1},
+        {"UP held to end the splash", 50, BUT_UP, PAGEID_MAIN, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PAGE_ResetState();
+        GUI_RemoveAllObjects();
+        Model.pagecfg2.quickpage[0] = PAGEID_TXMENU;
+        Transmitter.splash_delay = c.splash_delay;
+        Start();
+        Hold(c.key);
+        Run(1000);
+        Release(c.key);
+        Run(200);
+        EXPECT_EQ(PAGE_GetID(), c.page);
+        EXPECT_EQ(PAGE_StackDepth(), c.depth);
+        LongPress(c.key);  // a new press of the same key
+        EXPECT_NE(PAGE_GetID(), c.page);
+    }
+}
+
 TEST_F(Pages, SplashImageTooWideIsLeftOut)
 {
     // 127 x 20: one column too wide for the splash area.
