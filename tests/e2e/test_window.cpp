@@ -103,6 +103,31 @@ Image read_xwd(const std::string &data)
     return img;
 }
 
+// The LCD box of a window screenshot: 256 x 128 at (0, 56), each LCD pixel
+// a 2 x 2 block, lit black, unlit grey, matching a headless PBM picture.
+void expect_lcd_shows(const std::string &xwd, const std::string &pbm)
+{
+    Image img = read_xwd(xwd);
+    ASSERT_EQ(img.w, 576);
+    ASSERT_EQ(img.h, 240);
+    ASSERT_EQ(pbm.size(), 10u + 64 * 129);
+    int mismatches = 0, odd = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++) {
+            bool want = pbm[10 + y * 129 + x] == '1';
+            for (int dy = 0; dy < 2; dy++)
+                for (int dx = 0; dx < 2; dx++) {
+                    const u8 *p = &img.rgb[((size_t)(56 + 2 * y + dy) * img.w + 2 * x + dx) * 3];
+                    bool lit = p[0] == 0 && p[1] == 0 && p[2] == 0;
+                    bool unlit = p[0] == 0xaa && p[1] == 0xaa && p[2] == 0xaa;
+                    odd += !(lit || unlit);
+                    mismatches += lit != want;
+                }
+        }
+    EXPECT_EQ(odd, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
 class Window : public ::testing::Test {
 protected:
     pid_t xvfb = -1;
@@ -132,6 +157,18 @@ protected:
             sleep_ms(20);
         setenv("DISPLAY", disp.c_str(), 1);
     }
+    // The emulator's window id (empty if none appeared within 10 s).
+    std::string find_window()
+    {
+        std::string win;
+        for (int i = 0; i < 100 && win.empty(); i++) {
+            std::string ids = run_tool({"xdotool", "search", "--class", "ruzu7z-emu"});
+            win = ids.substr(0, ids.find('\n'));
+            if (win.empty())
+                sleep_ms(100);
+        }
+        return win;
+    }
     void TearDown() override
     {
         if (xvfb > 0) {
@@ -156,13 +193,7 @@ TEST_F(Window, KeysReachTheFrontPanelLikeOnTheHeadlessBoard)
     spit(tmp + "/in", "");
     pid_t emu = spawn_emu({"--fs", wroot}, tmp + "/in", tmp + "/wout", tmp + "/werr");
     ASSERT_GT(emu, 0);
-    std::string win;
-    for (int i = 0; i < 100 && win.empty(); i++) {
-        std::string ids = run_tool({"xdotool", "search", "--class", "ruzu7z-emu"});
-        win = ids.substr(0, ids.find('\n'));
-        if (win.empty())
-            sleep_ms(100);
-    }
+    std::string win = find_window();
     ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
     sleep_ms(5000);  // past the start-up screens, as the headless wait
     int st;
@@ -170,26 +201,7 @@ TEST_F(Window, KeysReachTheFrontPanelLikeOnTheHeadlessBoard)
     EXPECT_EQ(st, 0);
     sleep_ms(1500);
 
-    // The LCD box: 256 x 128 at (0, 56), each LCD pixel a 2 x 2 block,
-    // lit black, unlit grey, matching the headless picture.
-    Image img = read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
-    ASSERT_EQ(img.w, 576);
-    ASSERT_EQ(img.h, 240);
-    int mismatches = 0, odd = 0;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 128; x++) {
-            bool want = ref[10 + y * 129 + x] == '1';
-            for (int dy = 0; dy < 2; dy++)
-                for (int dx = 0; dx < 2; dx++) {
-                    const u8 *p = &img.rgb[((size_t)(56 + 2 * y + dy) * img.w + 2 * x + dx) * 3];
-                    bool lit = p[0] == 0 && p[1] == 0 && p[2] == 0;
-                    bool unlit = p[0] == 0xaa && p[1] == 0xaa && p[2] == 0xaa;
-                    odd += !(lit || unlit);
-                    mismatches += lit != want;
-                }
-        }
-    EXPECT_EQ(odd, 0);
-    EXPECT_EQ(mismatches, 0);
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref);
 
     // The power key ends the program through the power-off path, which
     // saves the model changed by the two trim presses.
@@ -202,6 +214,34 @@ TEST_F(Window, KeysReachTheFrontPanelLikeOnTheHeadlessBoard)
     EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
     EXPECT_EQ(slurp(wroot + "/models/model1.ini"), slurp(hroot + "/models/model1.ini"));
     EXPECT_NE(slurp(wroot + "/models/model1.ini"), slurp(TEST_SourcePath("filesystem/ruzu7z/models/model1.ini")));
+}
+
+// Without a file system the emulator waits in USB mode: the window shows
+// the USB logo (as the headless board draws it) until the power key.
+TEST_F(Window, UsbModeShowsTheLogoUntilThePowerKey)
+{
+    std::string tmp = TEST_TempDir();
+    std::string missing = tmp + "/no-such-root";
+    EmuResult h = run_emu({"--headless", "--fs", missing}, "wait 200\nscreen " + tmp + "/usb.pbm\npower\n");
+    ASSERT_EQ(h.status, 0) << h.err;
+    std::string ref = slurp(tmp + "/usb.pbm");
+    ASSERT_NE(ref.find('1'), std::string::npos) << "the headless LCD shows no logo";
+
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", missing}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(1000);
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref);
+
+    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
+    int status = wait_for(emu, 10000);
+    if (status < 0) {
+        kill(emu, SIGKILL);
+        wait_status(emu);
+    }
+    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
 }
 
 }  // namespace
