@@ -218,13 +218,13 @@ int PROTOCOL_OptionParse(ProtoOptions opts, int idx, struct ProtoOption *opt)
         opt->is_range = 1;
         opt->min = start;
         opt->max = end;
+        // Low 16 bits: the short step; a number above 0xFFFF carries the
+        // long step in its high 16 bits (a negative one does not).
         u32 s = (u32)step;
         opt->step = (u16)(s & 0xFFFF);
         if (!opt->step)
             opt->step = 1;
-        opt->long_step = s > 0xFFFF ? (u16)(s >> 16) : opt->step;
-        if (!opt->long_step)
-            opt->long_step = opt->step;
+        opt->long_step = step > 0xFFFF ? (u16)(s >> 16) : opt->step;
     } else {
         opt->is_range = 0;
         opt->min = 0;

@@ -415,3 +415,38 @@ TEST_F(DevoTelemetry, ForeignOrDamagedPacketsAreIgnored)
     u32 v = (d * 111) * 3600000u + (d * 11) * 60000u + (d * 1111) * 6u;
     EXPECT_EQ(Telemetry.gps.longitude, (s32)v);
 }
+// Automatic ID with a nonzero chip ID (board serial of transmitter ID
+// 0x0BADBEEF: 11 c5 d6 8e c7 96) on a quiet band (hop channels 4, 8, 12),
+// worked out by hand:
+//   ID bytes 4^11^8e = 9b, 8^c5^c7 = 0a, 0c^d6^96 = 4c: 0x9b0a4c = 10160716,
+//   modulo 1000000 = 160716 = 0x0273cc;
+//   bound CRC seed b = 11 + (c5 >> 6) + d6 = 0xea; SOP row (11*4 + c5 + d6)
+//   mod 256 = 0xdf = 223, mod 10 = 3.
+TEST_F(Devo, AutoIdFromChipIdBindPacketsAndBoundCode)
+{
+    UseTxid(0x0BADBEEF);
+    ASSERT_EQ(Bytes(mfg, mfg + 6), (Bytes{0x11, 0xC5, 0xD6, 0x8E, 0xC7, 0x96}));
+    Start();
+    EXPECT_EQ(PROTOCOL_CurrentID(), 160716u);
+    Advance(2400 * 4 + 1000);  // the bind phase and the check after it
+    auto txns = log.Take();
+    auto pk = Packets(txns);
+    ASSERT_EQ(pk.size(), 4u);
+    // Bind packet, sent as built: the chip ID in bytes 6..9, the ID masked
+    // with its first three bytes.
+    EXPECT_EQ(pk[0].data, (Bytes{0x8A, 3, 0, 4, 8, 12, 0x11, 0xC5, 0xD6, 0x8E, 3, 8, 12, 0xDD, 0xB6, 0xD4}));
+    // Data packet with all channels at 0, whitened byte by byte.
+    EXPECT_EQ(pk[1].data, (Bytes{0x8B, 0x11, 0xC5, 0xD6, 0x8E, 0x11, 0xC5, 0xD6, 0x8E, 0x1A, 0xC7, 0xDE, 0x82,
+                                 0xDD, 0xB6, 0xD4}));
+    EXPECT_EQ(Dewhiten(pk[3].data), (Bytes{0x8C, 0, 0, 0, 0, 0, 0, 0, 0, 0x0B, 0, 8, 12, 0xCC, 0x73, 0x02}));
+    // When the last bind-phase packet is out, the bound code takes over.
+    const std::vector<Bytes> bound = {
+        {0x95, 0xEA}, {0x96, 0xEA}, {0xA2, 0x66, 0xCD, 0x7C, 0x50, 0xDD, 0x26, 0x7C, 0x50}};
+    size_t at = 0;
+    while (at < txns.size() && txns[at].bytes != bound[0])
+        at++;
+    ASSERT_LT(at + 2, txns.size());
+    EXPECT_GT(txns[at].ms, pk[3].ms);
+    EXPECT_EQ(txns[at + 1].bytes, bound[1]);
+    EXPECT_EQ(txns[at + 2].bytes, bound[2]);
+}

@@ -112,12 +112,15 @@ TEST(ProtocolTable, OptionEdgeCases)
         "Neg", "-5", "0", nullptr,                // one bound 0 is enough
         "Trail", "1a", "5", nullptr,              // "1a" reads 0, still a range 0..5
         "Long only", "0", "100", "65536", nullptr,  // short step 0 means 1, long 1
+        "Neg step", "0", "10", "-65536", nullptr,   // not above 0xFFFF: long = short = 1
+        "Neg odd", "0", "10", "-65534", nullptr,    // low bits 0x0002, long = short
         nullptr};
     struct { int idx, is_range; s32 min, max; u16 step, long_step; } cases[] = {
         {0, 0, 0, 1, 1, 1}, {1, 0, 0, 2, 1, 1}, {2, 0, 0, 2, 1, 1}, {3, 0, 0, 3, 1, 1},
         {4, 1, -5, 0, 1, 1}, {5, 1, 0, 5, 1, 1}, {6, 1, 0, 100, 1, 1},
+        {7, 1, 0, 10, 1, 1}, {8, 1, 0, 10, 2, 2},
     };
-    EXPECT_EQ(PROTOCOL_OptionCount(odd), 7);
+    EXPECT_EQ(PROTOCOL_OptionCount(odd), 9);
     for (auto &c : cases) {
         struct ProtoOption o;
         ASSERT_TRUE(PROTOCOL_OptionParse(odd, c.idx, &o));
