@@ -165,20 +165,34 @@ static u8 get_char_range(u32 c, u32 *begin, u32 *end)
     return 1;
 }
 
+// The glyph's width as the offset table gives it (not capped to the glyph
+// buffer); this is what a character advances the cursor by and what
+// measuring counts.
+static u8 table_width(u32 begin, u32 end)
+{
+    return end < begin ? 0 : (u8)((end - begin) / bytes_per_column());
+}
+
 static u8 get_width(u32 c)
 {
     u32 begin, end;
-    if (!get_char_range(c, &begin, &end) || end < begin)
+    if (!get_char_range(c, &begin, &end))
         return 0;
-    return (u8)((end - begin) / bytes_per_column());
+    return table_width(begin, end);
 }
 
-// Reads c's glyph into the glyph buffer; *width = 0 when it cannot be read.
-static const u8 *char_offset(u32 c, u8 *width)
+// Reads c's glyph into the glyph buffer and gives the width to draw (cut to
+// the buffer; 0 when it cannot be read) and, in *advance, the glyph's width
+// from the table.
+static const u8 *char_offset(u32 c, u8 *width, u8 *advance)
 {
     u32 begin, end;
     *width = 0;
-    if (!get_char_range(c, &begin, &end) || end < begin)
+    *advance = 0;
+    if (!get_char_range(c, &begin, &end))
+        return cur_str.font.font;
+    *advance = table_width(begin, end);
+    if (end < begin)
         return cur_str.font.font;
     unsigned B = bytes_per_column();
     u32 len = end - begin;
@@ -196,14 +210,16 @@ static const u8 *char_offset(u32 c, u8 *width)
 }
 
 // Draws glyph c at (x, y) (set bits only, so text is transparent) and
-// returns its width.
+// returns its width from the offset table, which an over-long glyph
+// exceeds and a glyph whose data is missing keeps, so that the text
+// advances as far as it measures.
 static u8 draw_char(unsigned int x, unsigned int y, u32 c)
 {
-    u8 width;
-    const u8 *glyph = char_offset(c, &width);
+    u8 width, advance;
+    const u8 *glyph = char_offset(c, &width, &advance);
     if (width == 0) {
         tfp_printf("Could not locate character U-%04x\n", (unsigned)c);
-        return 0;
+        return advance;
     }
     unsigned height = cur_str.font.height;
     unsigned B = bytes_per_column();
@@ -216,7 +232,7 @@ static u8 draw_char(unsigned int x, unsigned int y, u32 c)
         }
     }
     LCD_DrawStop();
-    return width;
+    return advance;
 }
 
 void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c)

@@ -174,6 +174,34 @@ TEST_F(Fonts, OverlongGlyphIsCut)
     EXPECT_EQ(w, 90);   // measuring reports the width from the table
 }
 
+// A glyph that cannot be drawn in full still advances the text by its
+// width from the offset table, the width that measuring counts, so that the
+// next character lands where the measured layout put it.
+TEST_F(Fonts, TextAdvancesAsFarAsItMeasures)
+{
+    WriteFile("media/long.fon", MakeFont(7, {{65, 66}}, {std::vector<uint8_t>(90, 0x01), GLYPH_B}));
+    auto cut = MakeFont(7, {{65, 66}}, {GLYPH_A, GLYPH_B});
+    cut.resize(cut.size() - GLYPH_B.size());   // B's data is missing
+    WriteFile("media/cut.fon", cut);
+    struct { const char *font, *first, *text; unsigned next_x; uint8_t next_column; } cases[] = {
+        {"long", "A", "AB", 91, 0x7f},   // A is drawn cut to 80 columns
+        {"cut", "B", "BA", 6, 0x7e},     // B is reported and not drawn
+    };
+    for (auto &c : cases) {
+        Use(c.font);
+        u16 w, h;
+        LCD_GetStringDimensions((const u8 *)c.first, &w, &h);
+        EXPECT_EQ(w, c.next_x) << c.font;
+        LCD_Clear(0);
+        ConsoleCapture con;
+        LCD_PrintStringXY(0, 0, c.text);
+        for (int r = 0; r < 7; r++) {
+            EXPECT_EQ(LCD_PixelLit(c.next_x, r), (c.next_column >> r) & 1) << c.font << " row " << r;
+            EXPECT_FALSE(LCD_PixelLit(c.next_x - 1, r)) << c.font << " row " << r;
+        }
+    }
+}
+
 TEST_F(Fonts, DamagedFontsAreRefusedAndThePreviousFontStays)
 {
     u8 good = Use("test");
