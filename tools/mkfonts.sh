@@ -6,6 +6,7 @@ set -e
 cd "$(dirname "$0")/.."
 SRC=${XFONTS:-/usr/share/fonts/X11/misc}
 OUT=filesystem/ruzu7z/media
+mkdir -p $OUT
 R=32-126,160-255   # ASCII and Latin-1
 mk() { python3 tools/mkfont.py "$@"; }
 mk "$SRC/4x6.pcf.gz"   -o $OUT/tiny.fon   --ranges $R --proportional --space 2

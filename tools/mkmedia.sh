@@ -4,11 +4,11 @@
 #   tools/mkmedia.sh
 set -e
 cd "$(dirname "$0")/.."
-tools/mkfonts.sh
-python3 tools/mkart.py
 M=filesystem/ruzu7z/media
 I=filesystem/ruzu7z/modelico
-mkdir -p $M $I
+mkdir -p $M $I tools/art
+tools/mkfonts.sh
+python3 tools/mkart.py
 bmp() { python3 tools/mkbmp.py "$@"; }
 bmp tools/art/splash.txt -o $M/splash.bmp
 bmp tools/art/noicon.txt -o $M/noicon.bmp
