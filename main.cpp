@@ -103,6 +103,7 @@ void EventLoop(void)
     BUTTON_Handler();
     TOUCH_Handler();
     INPUT_CheckChanges();
+    MUSIC_PlayPending();  // tunes the tick asked for
 
     if (priority_ready & (1 << LOW_PRIORITY)) {
         CLOCK_ClearReady(1 << LOW_PRIORITY);

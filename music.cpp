@@ -36,6 +36,13 @@ const char *const music_sections[MUSIC_TOTAL] = {
 
 struct MusicState music;
 
+// Requests made from the tick: a single-producer (tick), single-consumer
+// (main loop) ring. The tick never runs concurrently with itself and the
+// main loop only advances the tail, so plain volatile indices suffice.
+enum { PENDING_SLOTS = 8 };
+static volatile u16 pending[PENDING_SLOTS];
+static volatile u8 pending_head, pending_tail;
+
 // Section being loaded, and whether the note limit was already reported.
 static const char *load_section;
 static u8 overflow_reported;
@@ -43,6 +50,8 @@ static u8 overflow_reported;
 void MUSIC_Reset(void)
 {
     SOUND_Stop();
+    pending_head = 0;
+    pending_tail = 0;
     memset(&music, 0, sizeof(music));
 }
 
@@ -147,8 +156,25 @@ static void start_tune(void)
     SOUND_Start(music.notes[0].duration * 10, next_note_cb, music.vibrate);
 }
 
+void MUSIC_PlayPending(void)
+{
+    while (pending_tail != pending_head) {
+        u16 id = pending[pending_tail % PENDING_SLOTS];
+        pending_tail = (u8)(pending_tail + 1);
+        MUSIC_Play(id);
+    }
+}
+
 void MUSIC_Play(u16 music_id)
 {
+    if (CLOCK_InTick()) {
+        // A full ring drops the request: a tune is not worth blocking for.
+        if ((u8)(pending_head - pending_tail) < PENDING_SLOTS) {
+            pending[pending_head % PENDING_SLOTS] = music_id;
+            pending_head = (u8)(pending_head + 1);
+        }
+        return;
+    }
     if (music_id > MUSIC_TOTAL) {
         // A voice message number: no tune.
         if (AUDIO_VoiceAvailable())

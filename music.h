@@ -65,7 +65,14 @@ extern struct MusicState music;
 
 // Loads tune `music_id` from the sound file; 0 on success, 1 on failure.
 u16 MUSIC_GetSound(u16 music_id);
+// Plays a tune or queues a voice message. Called from the 1 ms tick (the
+// mixer's beep and voice mixers), the request is only recorded, and the
+// main loop plays it with MUSIC_PlayPending: reading the sound file and
+// starting the audio stream may allocate and block, which the tick must
+// never do.
 void MUSIC_Play(u16 music_id);
+// Plays the requests the tick recorded, in order (called every main-loop pass).
+void MUSIC_PlayPending(void);
 void MUSIC_Beep(const char *note, u16 duration, u16 interval, u8 count);
 void MUSIC_PlayValue(u16 music_id, s32 value, u8 unit, u8 prec);
 u16 MUSIC_GetTelemetryAlarm(enum Music music_id);

@@ -35,6 +35,8 @@ static inline int CLOCK_Reached(u32 now, u32 t) { return (s32)(now - t) >= 0; }
 // between the main thread's read and write).
 void CLOCK_ClearReady(u8 mask);
 void ALARMhandler(void);
+// Non-zero while the 1 ms tick is running (on any board).
+int CLOCK_InTick(void);
 void medium_priority_cb(void);
 
 // ---- Power ---------------------------------------------------------------

@@ -13,7 +13,9 @@
 
 #include "common.h"
 #include "emu.h"
+#include "emu_clock.h"
 #include "extended_audio.h"
+#include "mixer.h"
 #include "music.h"
 #include "sound.h"
 #include "test_support.h"
@@ -105,6 +107,42 @@ TEST_F(Music, StartupTunePlaysNotesRestsAndDurations)
     Transmitter.volume = 10;
     MUSIC_Play(MUSIC_STARTUP);
     expect_notes(play_out(), {{523, 100}, {0, 50}, {659, 200}}, 1.0);
+}
+
+// A beep mixer runs in the 1 ms tick: the tick only records the request
+// (reading the sound file and starting the stream must not happen inside
+// it), and the main loop's next pass plays the tune.
+TEST_F(Music, BeepMixerInTheTickPlaysFromTheMainLoop)
+{
+    sound_ini("[saving]\nc1=100\n");
+    Transmitter.volume = 10;
+    EMU_ClockSetVirtual(1, 0);
+    CLOCK_Init();
+    MIXER_Init();
+    gui.aileron = gui.elevator = gui.throttle = gui.rudder = 5;
+    struct Mixer *m = Model.mixers;
+    m[0].src = INP_AILERON;  // Ch1 follows the aileron stick
+    m[0].dest = 0;
+    m[1].src = INP_AILERON;  // and beeps when it has just reached it
+    m[1].dest = 0;
+    m[1].flags = MUX_BEEP;
+    m[1].scalar = 100;
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    for (int i = 0; i < 150; i++)
+        EMU_ClockAdvance();
+    MUSIC_PlayPending();
+    ASSERT_FALSE(SOUND_IsPlaying());  // the stick has not moved
+    gui.aileron = 8;
+    for (int i = 0; i < 20; i++)
+        EMU_ClockAdvance();
+    EXPECT_EQ(Channels[0], 6000);
+    EXPECT_FALSE(SOUND_IsPlaying()) << "a tune was started inside the tick";
+    MUSIC_PlayPending();
+    ASSERT_TRUE(SOUND_IsPlaying());
+    expect_notes(play_out(), {{523, 100}}, 1.0);
+    MUSIC_PlayPending();
+    EXPECT_FALSE(SOUND_IsPlaying()) << "the request was played twice";
+    EMU_ClockStop();
 }
 
 TEST_F(Music, TuneVolumeScalesTransmitterVolume)

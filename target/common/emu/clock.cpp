@@ -320,6 +320,11 @@ void medium_priority_cb(void) { MIXER_CalcChannels(); }
 // One tick. Each slot reads the clock afresh and advances its deadline by
 // exactly one period (or one callback delay), so a slot that fell behind
 // fires once per tick until it has caught up.
+// Code reachable from both sides uses this to keep work that may allocate,
+// open files or block (tunes, voice) out of the tick, which on the window
+// board is a signal handler.
+int CLOCK_InTick(void) { return in_tick != 0; }
+
 void ALARMhandler(void)
 {
     if ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback &&
