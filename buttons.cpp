@@ -110,11 +110,14 @@ void BUTTON_Handler(void)
 
     if (pressed && !longpress_release) {
         AUTODIMMER_Check();
+        // Long presses are re-armed before the press is delivered, so a
+        // handler that stops them while taking the press (a page change,
+        // a dialog closing) stops them for this press too.
+        interrupt_longpress = 0;
         exec_callbacks(pressed, BUTTON_PRESS);
         last_buttons_pressed = pressed;
         long_press_at = now + 500;
         longpress_release = 0;
-        interrupt_longpress = 0;
     }
     if (released) {
         interrupt_longpress = 0;

@@ -70,14 +70,6 @@ static guiLabel_t headerLabel;
 
 static unsigned action_cb(u32 button, unsigned flags, void *data);
 
-// A page change stops the long presses of the key that is held (the new
-// page never got its press). The button layer re-arms long presses after it
-// has delivered a press, so a change made while a press is delivered (ENTER
-// on the main page, any key on the splash page) is remembered here and the
-// framework holds back that press's long presses itself.
-static u8 delivering_press;
-static u8 hold_back_longpress;
-
 int PAGE_IsAvailable(int page)
 {
     return page >= 0 && page < PAGEID_LAST && pages[page].init != NULL;
@@ -115,8 +107,6 @@ void PAGE_ChangeByID(enum PageID id, s8 menuPage)
     GUI_SelectionNotify(NULL);
     cur_page = (u8)id;
     BUTTON_InterruptLongPress();
-    if (delivering_press)
-        hold_back_longpress = 1;
     if (pages[id].init == PAGE_MainInit)
         quick_page_enabled = 1;
     else if (pages[id].init == PAGE_MenuInit)
@@ -254,7 +244,7 @@ void PAGE_RemoveAllObjects(void)
 // The framework's priority handler: ahead of the GUI layer's navigation, so
 // the page (and the quick pages) see the keys first. A dialog or keyboard
 // takes every key through the GUI layer.
-static unsigned route_button(u32 button, unsigned flags, void *data)
+static unsigned action_cb(u32 button, unsigned flags, void *data)
 {
     if (GUI_IsModal())
         return 0;
@@ -263,20 +253,6 @@ static unsigned route_button(u32 button, unsigned flags, void *data)
     if (ActionCB)
         return ActionCB(button, flags, data);
     return 0;
-}
-
-static unsigned action_cb(u32 button, unsigned flags, void *data)
-{
-    if (flags & BUTTON_PRESS) {
-        hold_back_longpress = 0;
-        delivering_press = 1;
-        unsigned handled = route_button(button, flags, data);
-        delivering_press = 0;
-        return handled;
-    }
-    if ((flags & BUTTON_LONGPRESS) && hold_back_longpress)
-        return 1;
-    return route_button(button, flags, data);
 }
 
 int PAGE_QuickPage(u32 buttons, u8 flags, void *data)
@@ -360,8 +336,6 @@ void PAGE_ResetState(void)
     modal = 0;
     ActionCB = NULL;
     quick_page_enabled = 0;
-    delivering_press = 0;
-    hold_back_longpress = 0;
     page_scrollable = NULL;
     current_selected = NULL;
     memset(&headerLabel, 0, sizeof(headerLabel));

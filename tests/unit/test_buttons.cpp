@@ -266,6 +266,33 @@ TEST_F(Buttons, InterruptLongPressStopsLongPressesUntilNextPress)
     EXPECT_EQ(events[4].flags, (unsigned)BUTTON_LONGPRESS);
 }
 
+// A handler that stops long presses while it takes the press (a page
+// change, a dialog closing) stops them for that press: the held key does
+// not go on to act on whatever replaced it.
+unsigned interrupting_cb(u32 buttons, unsigned flags, void *data)
+{
+    record_cb(buttons, flags, data);
+    if (flags & BUTTON_PRESS)
+        BUTTON_InterruptLongPress();
+    return 1;
+}
+
+TEST_F(Buttons, InterruptLongPressWhileTakingThePressHoldsForThatPress)
+{
+    Handler h{1, 7};
+    buttonAction_t a;
+    BUTTON_RegisterCallback(&a, ENTER, 7, interrupting_cb, &h);
+    gui.buttons = ENTER;
+    BUTTON_Handler();
+    for (int i = 0; i < 10; i++)
+        pass_after(100);
+    gui.buttons = 0;
+    pass_after(100);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].flags, (unsigned)BUTTON_PRESS);
+    EXPECT_EQ(events[1].flags, (unsigned)BUTTON_RELEASE);
+}
+
 TEST_F(Buttons, LongPressAcrossTheClockWrap)
 {
     EMU_ClockStop();
