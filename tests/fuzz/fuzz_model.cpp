@@ -2,27 +2,12 @@
 // a template file and a layout file, then written back and read again.
 // Besides what the sanitizers catch, the loaded record must hold terminated
 // names and a mixer list whose destinations exist.
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common.h"
+#include "fuzz_support.h"
 #include "config/model.h"
 #include "config/voice.h"
-
-static void write_file(const char *path, const uint8_t *data, size_t size)
-{
-    FILE *fh = fopen(path, "wb");
-    if (!fh)
-        abort();
-    if (size)
-        fwrite(data, 1, size, fh);
-    fclose(fh);
-}
 
 static void check_model(void)
 {
@@ -40,48 +25,26 @@ static void check_model(void)
         abort();
 }
 
-// The firmware names its files relative to the current directory; the
-// fuzzer's own corpus paths are relative to the directory it started in.
-// Each run therefore switches into the private directory and back.
-static int work_dir = -1, start_dir = -1;
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    (void)argc;
-    (void)argv;
-    // In memory when possible: every save is synced to the disk.
-    char shm[] = "/dev/shm/ruzu7z-fuzz-model-XXXXXX";
-    char tmp[] = "/tmp/ruzu7z-fuzz-model-XXXXXX";
-    start_dir = open(".", O_RDONLY | O_DIRECTORY);
-    const char *dir = mkdtemp(shm);
-    if (!dir)
-        dir = mkdtemp(tmp);
-    if (!dir || chdir(dir) != 0)
-        abort();
-    work_dir = open(".", O_RDONLY | O_DIRECTORY);
-    mkdir("models", 0755);
-    mkdir("template", 0755);
-    mkdir("layout", 0755);
+    fuzz::make_work_dir("model", {"models", "template", "layout"});
+    fuzz::FuzzInWorkDir in_work_dir;
     static const char layout[] = "[gui-128x64]\nV-trim=1,12,1\nBig-box=8,12,Timer1\nModel=70,12\n";
-    write_file("layout/default.ini", (const uint8_t *)layout, sizeof(layout) - 1);
+    fuzz::write_file("layout/default.ini", (const uint8_t *)layout, sizeof(layout) - 1);
     // A few custom voice messages, so the voice section has valid numbers.
     for (unsigned i = 200; i < 210; i++)
         voice_map[i].duration = 1000;
-    tfp_set_console_fd(open("/dev/null", O_WRONLY));
     MODEL_SetDefaults();
     TX_SetDefaults();
     MCU_InitModules();
-    if (fchdir(start_dir) != 0)
-        abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (fchdir(work_dir) != 0)
-        abort();
-    write_file("models/model1.ini", data, size);
-    write_file("template/fuzz.ini", data, size);
+    fuzz::FuzzInWorkDir in_work_dir;
+    fuzz::write_file("models/model1.ini", data, size);
+    fuzz::write_file("template/fuzz.ini", data, size);
     CONFIG_ReadModel(1);
     check_model();
     CONFIG_ReadTemplate("fuzz.ini");
@@ -92,7 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     CONFIG_ReadModel(2);
     check_model();
-    if (fchdir(start_dir) != 0)
-        abort();
     return 0;
 }
