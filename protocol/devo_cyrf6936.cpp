@@ -181,6 +181,16 @@ static u32 digits(const u8 *p, int start, int len)
     return v;
 }
 
+// A GPS coordinate in milliseconds of arc: `deg_digits` digits of degrees,
+// two of minutes, a separator, four of minute fractions, then the
+// hemisphere letter; `negative` is the letter that makes it negative.
+static s32 gps_coord(const u8 *packet, int deg_digits, u8 negative)
+{
+    u32 v = digits(packet, 1, deg_digits) * 3600000u + digits(packet, 1 + deg_digits, 2) * 60000u +
+            digits(packet, 4 + deg_digits, 4) * 6u;
+    return packet[8 + deg_digits] == negative ? (s32)(0u - v) : (s32)v;
+}
+
 // Up to 7 characters from `start` as a number with three implied decimals
 // after a '.': "123.45" gives 123450. Characters other than digits and the
 // point are skipped.
@@ -231,26 +241,16 @@ static void parse_telemetry_packet(void)
         for (int i = 0; i < 4; i++)
             set_value(TELEM_DEVO_TEMP1 + i, packet[1 + i], packet[1 + i] != 0xFF);
         break;
-    case 0x32: {
-        u32 v = digits(packet, 1, 3) * 3600000u + digits(packet, 4, 2) * 60000u + digits(packet, 7, 4) * 6u;
-        s32 lon = (s32)v;
-        if (packet[11] == 'W')
-            lon = (s32)(0u - v);
-        Telemetry.gps.longitude = lon;
+    case 0x32:  // longitude: DDD MM.MMMM E/W
+        Telemetry.gps.longitude = gps_coord(packet, 3, 'W');
         if (packet[1])
             TELEMETRY_SetUpdated(TELEM_GPS_LONG);
         break;
-    }
-    case 0x33: {
-        u32 v = digits(packet, 1, 2) * 3600000u + digits(packet, 3, 2) * 60000u + digits(packet, 6, 4) * 6u;
-        s32 lat = (s32)v;
-        if (packet[10] == 'S')
-            lat = (s32)(0u - v);
-        Telemetry.gps.latitude = lat;
+    case 0x33:  // latitude: DD MM.MMMM N/S
+        Telemetry.gps.latitude = gps_coord(packet, 2, 'S');
         if (packet[1])
             TELEMETRY_SetUpdated(TELEM_GPS_LAT);
         break;
-    }
     case 0x34:
         Telemetry.gps.altitude = (s32)decimal(packet, 1);
         if (packet[1])
