@@ -31,9 +31,6 @@ static int ppm_port_in_use(void)
     return (Model.num_ppmin >> 6) != PPM_IN_OFF || Model.protocol == PROTOCOL_PPM;
 }
 
-// Wrap-safe "now is strictly after t".
-static int time_after(u32 now, u32 t) { return (s32)(now - t) > 0; }
-
 void AUDIO_ResetState(void)
 {
     memset(voice_map, 0, sizeof(voice_map));
@@ -102,7 +99,7 @@ int AUDIO_AddQueue(u16 music)
         // pass. The end time of a drained queue is forgotten, so after a
         // long silence it cannot look like the future (the clock wraps).
         u32 now = CLOCK_getms();
-        if (!queue_time_set || time_after(now, audio_queue_time)) {
+        if (!queue_time_set || CLOCK_Passed(now, audio_queue_time)) {
             audio_queue_time = now - 1;
             queue_time_set = 1;
         }
@@ -131,14 +128,14 @@ void AUDIO_CheckQueue(void)
     u32 now = CLOCK_getms();
     VOICE_PlayerService(now);
     if (next_audio < num_audio) {
-        if (time_after(now, audio_queue_time)) {
+        if (CLOCK_Passed(now, audio_queue_time)) {
             u16 music = audio_queue[next_audio];
             AUDIO_Play(music);
             audio_queue_time = CLOCK_getms() + (music < voice_map_entries ? voice_map[music].duration : 0);
             queue_time_set = 1;
             next_audio++;
         }
-    } else if (num_audio && time_after(now, audio_queue_time)) {
+    } else if (num_audio && CLOCK_Passed(now, audio_queue_time)) {
         tfp_printf("Voice: Queue finished, resetting.\n");
         num_audio = 0;
         next_audio = 0;
@@ -161,7 +158,7 @@ void AUDIO_WaitQueue(u32 limit_ms)
     for (;;) {
         AUDIO_CheckQueue();
         u32 now = CLOCK_getms();
-        if (next_audio >= num_audio && !time_after(audio_queue_time, now))
+        if (next_audio >= num_audio && !CLOCK_Passed(audio_queue_time, now))
             return;  // every queued message has started and the last one ended
         if (now - start >= limit_ms)
             return;

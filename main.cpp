@@ -23,10 +23,6 @@
 #include "telemetry.h"
 #include "timer.h"
 
-// The headless board runs its script from the main loop; USB mode has no
-// main loop, so it starts the script itself.
-void HEADLESS_StartScript(void);
-
 // There is no touch screen on this handset.
 static void TOUCH_Handler(void) {}
 
@@ -131,7 +127,6 @@ int main(int argc, char **argv)
     // USB mode: ENTER held at power-on, or no file system to mount.
     if ((ScanButtons() & (1 << (BUT_ENTER - 1))) || !FS_Mount(NULL, "")) {
         LCD_DrawUSBLogo(LCD_WIDTH, LCD_HEIGHT);
-        HEADLESS_StartScript();
         USB_Connect();
         LCD_Clear(0);
         FS_Mount(NULL, "");

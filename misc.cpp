@@ -111,13 +111,3 @@ static void wait_enter(int held, const char *word)
 void wait_press(void) { wait_enter(1, "Press"); }
 
 void wait_release(void) { wait_enter(0, "Release"); }
-
-// The emulator has no USB drive to offer: it waits for the power key.
-// Nothing else draws in USB mode, so the logo drawn before is shown here.
-void USB_Connect(void)
-{
-    LCD_ForceUpdate();
-    while (!PWR_CheckPowerSwitch())
-        EMU_Idle();
-    PWR_Shutdown();
-}

@@ -27,10 +27,11 @@ void CLOCK_StartTimer(unsigned int us, u16 (*cb)(void));
 void CLOCK_StopTimer(void);
 void CLOCK_StartWatchdog(void);
 void CLOCK_ResetWatchdog(void);
-void CLOCK_Delay(u32 ms);  // busy wait on the firmware clock
 // Wrap-safe comparison of two clock values: non-zero when `now` is at or
 // past `t` (the signed difference is not negative).
 static inline int CLOCK_Reached(u32 now, u32 t) { return (s32)(now - t) >= 0; }
+// The same, strictly past `t`.
+static inline int CLOCK_Passed(u32 now, u32 t) { return (s32)(now - t) > 0; }
 // Clears the lowest bits of priority_ready atomically (the tick may set bits
 // between the main thread's read and write).
 void CLOCK_ClearReady(u8 mask);

@@ -303,10 +303,6 @@ TEST_F(VirtualClock, IdleMovesVirtualTime)
     while (!(priority_ready & (1 << LOW_PRIORITY)))
         EMU_Idle();
     EXPECT_EQ(CLOCK_getms(), t0 + 104);
-    // CLOCK_Delay waits on the same clock.
-    u32 before = CLOCK_getms();
-    CLOCK_Delay(25);
-    EXPECT_EQ(CLOCK_getms(), before + 25);
 }
 
 // ---- Real time ---------------------------------------------------------------

@@ -308,13 +308,6 @@ void CLOCK_ClearReady(u8 mask)
     __atomic_fetch_and(&priority_ready, (u8)~mask, __ATOMIC_SEQ_CST);
 }
 
-void CLOCK_Delay(u32 ms)
-{
-    u32 end = CLOCK_getms() + ms;
-    while (!CLOCK_Reached(CLOCK_getms(), end))
-        EMU_Idle();
-}
-
 void medium_priority_cb(void) { MIXER_CalcChannels(); }
 
 // One tick. Each slot reads the clock afresh and advances its deadline by

@@ -32,13 +32,7 @@ int FS_Mount(void *FAT, const char *drive)
     (void)FAT;
     (void)drive;
     tfp_printf("Changing directory to: '%s'\n", fs_root);
-    if (chdir(fs_root) != 0) {
-        // The start-up goes into USB mode, which has no main loop: a
-        // headless script runs from here (its "power" ends the run).
-        HEADLESS_StartScript();
-        return 0;
-    }
-    return 1;
+    return chdir(fs_root) == 0 ? 1 : 0;
 }
 
 int FS_OpenDir(const char *path)
