@@ -26,7 +26,7 @@
 #include "emu_clock.h"
 #include "gui/gui.h"
 #include "mixer.h"
-#include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/main_page.h"
 #include "screen/128x64x1/lcd.h"
 
 extern char **environ;
@@ -73,7 +73,7 @@ static void setup_main_page(const std::string &root)
 
 static void mark_all_dirty(void)
 {
-    auto &g = gui_objs.u.mainpage;
+    auto &g = PAGE_Objects<mainpage_obj>();
     GUI_Redraw(&g.name);
     for (auto &e : g.elem)
         if (e.box.header.flags & OBJF_CONNECTED)

@@ -108,9 +108,51 @@ typedef proto_result_t (*ProtoCmdFunc)(enum ProtoCmds cmd);
 // module is missing, or the protocol has no implementation yet).
 extern ProtoCmdFunc PROTO_Cmds;
 
-// Command functions of the protocols that exist. A protocol added later
-// declares its function here and enters it in the table in protocol.cpp.
+// The command function of every protocol (one serves DSM2 and DSMX, one the
+// three WK protocols). Each is defined in its protocol's own unit and keyed
+// to its identifiers in the table of protocol.cpp.
 proto_result_t DEVO_Cmds(enum ProtoCmds cmd);
+proto_result_t WK2x01_Cmds(enum ProtoCmds cmd);
+proto_result_t DSM2_Cmds(enum ProtoCmds cmd);
+proto_result_t J6PRO_Cmds(enum ProtoCmds cmd);
+proto_result_t FLYSKY_Cmds(enum ProtoCmds cmd);
+proto_result_t AFHDS2A_Cmds(enum ProtoCmds cmd);
+proto_result_t HUBSAN_Cmds(enum ProtoCmds cmd);
+proto_result_t JOYSWAY_Cmds(enum ProtoCmds cmd);
+proto_result_t FRSKY2WAY_Cmds(enum ProtoCmds cmd);
+proto_result_t FRSKY1WAY_Cmds(enum ProtoCmds cmd);
+proto_result_t FRSKYX_Cmds(enum ProtoCmds cmd);
+proto_result_t SKYARTEC_Cmds(enum ProtoCmds cmd);
+proto_result_t SFHSS_Cmds(enum ProtoCmds cmd);
+proto_result_t V202_Cmds(enum ProtoCmds cmd);
+proto_result_t SLT_Cmds(enum ProtoCmds cmd);
+proto_result_t HiSky_Cmds(enum ProtoCmds cmd);
+proto_result_t YD717_Cmds(enum ProtoCmds cmd);
+proto_result_t SYMAX_Cmds(enum ProtoCmds cmd);
+proto_result_t CFlie_Cmds(enum ProtoCmds cmd);
+proto_result_t H377_Cmds(enum ProtoCmds cmd);
+proto_result_t HM830_Cmds(enum ProtoCmds cmd);
+proto_result_t KN_Cmds(enum ProtoCmds cmd);
+proto_result_t ESKY150_Cmds(enum ProtoCmds cmd);
+proto_result_t ESKY_Cmds(enum ProtoCmds cmd);
+proto_result_t BlueFly_Cmds(enum ProtoCmds cmd);
+proto_result_t CX10_Cmds(enum ProtoCmds cmd);
+proto_result_t CG023_Cmds(enum ProtoCmds cmd);
+proto_result_t HonTai_Cmds(enum ProtoCmds cmd);
+proto_result_t FY326_Cmds(enum ProtoCmds cmd);
+proto_result_t Bayang_Cmds(enum ProtoCmds cmd);
+proto_result_t H8_3D_Cmds(enum ProtoCmds cmd);
+proto_result_t MJXq_Cmds(enum ProtoCmds cmd);
+proto_result_t MT99XX_Cmds(enum ProtoCmds cmd);
+proto_result_t ASSAN_Cmds(enum ProtoCmds cmd);
+proto_result_t FQ777_Cmds(enum ProtoCmds cmd);
+proto_result_t INAV_Cmds(enum ProtoCmds cmd);
+proto_result_t Q303_Cmds(enum ProtoCmds cmd);
+proto_result_t GW008_Cmds(enum ProtoCmds cmd);
+proto_result_t DM002_Cmds(enum ProtoCmds cmd);
+proto_result_t PPMOUT_Cmds(enum ProtoCmds cmd);
+proto_result_t USBHID_Cmds(enum ProtoCmds cmd);
+proto_result_t TESTRF_Cmds(enum ProtoCmds cmd);
 // Takes one received DEVO packet (as it came off the air, whitened; at most
 // 16 bytes) and stores the telemetry it carries. Used by the receive window
 // of the DEVO callback.

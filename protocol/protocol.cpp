@@ -9,6 +9,9 @@
 #include "music.h"
 #include "telemetry.h"
 
+#include <array>
+#include <iterator>
+
 // ---- The protocol table -----------------------------------------------------
 
 const u8 EATRG[PROTO_MAP_LEN] = {INP_ELEVATOR, INP_AILERON, INP_THROTTLE, INP_RUDDER, INP_HOLD1};
@@ -40,12 +43,87 @@ const u8 *const ProtocolChannelMap[PROTOCOL_COUNT] = {
 
 const char *const MODULE_NAME[TX_MODULE_COUNT] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
 
-// Command function of each protocol; null until the protocol is written.
-static const ProtoCmdFunc protocol_cmds[PROTOCOL_COUNT] = {
-    nullptr,    // None
-    DEVO_Cmds,  // DEVO
-    // every other protocol: no implementation yet
+// Command function of each protocol, keyed by its identifier. A protocol
+// that is written adds its entry here; the order of the entries does not
+// matter, and the table below is built from them at compile time, so adding
+// one can never shift another. Entries still commented out have no
+// implementation yet (their protocol cannot be started).
+struct ProtocolEntry {
+    enum Protocols id;
+    ProtoCmdFunc cmds;
 };
+static constexpr ProtocolEntry protocol_entries[] = {
+    {PROTOCOL_DEVO, DEVO_Cmds},
+    // {PROTOCOL_WK2801, WK2x01_Cmds},
+    // {PROTOCOL_WK2601, WK2x01_Cmds},
+    // {PROTOCOL_WK2401, WK2x01_Cmds},
+    // {PROTOCOL_DSM2, DSM2_Cmds},
+    // {PROTOCOL_DSMX, DSM2_Cmds},
+    // {PROTOCOL_J6PRO, J6PRO_Cmds},
+    // {PROTOCOL_FLYSKY, FLYSKY_Cmds},
+    // {PROTOCOL_AFHDS2A, AFHDS2A_Cmds},
+    // {PROTOCOL_HUBSAN, HUBSAN_Cmds},
+    // {PROTOCOL_JOYSWAY, JOYSWAY_Cmds},
+    // {PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds},
+    // {PROTOCOL_FRSKY1WAY, FRSKY1WAY_Cmds},
+    // {PROTOCOL_FRSKYX, FRSKYX_Cmds},
+    // {PROTOCOL_SKYARTEC, SKYARTEC_Cmds},
+    // {PROTOCOL_SFHSS, SFHSS_Cmds},
+    // {PROTOCOL_V202, V202_Cmds},
+    // {PROTOCOL_SLT, SLT_Cmds},
+    // {PROTOCOL_HiSky, HiSky_Cmds},
+    // {PROTOCOL_YD717, YD717_Cmds},
+    // {PROTOCOL_SymaX, SYMAX_Cmds},
+    // {PROTOCOL_CFlie, CFlie_Cmds},
+    // {PROTOCOL_H377, H377_Cmds},
+    // {PROTOCOL_HM830, HM830_Cmds},
+    // {PROTOCOL_KN, KN_Cmds},
+    // {PROTOCOL_ESKY150, ESKY150_Cmds},
+    // {PROTOCOL_ESKY, ESKY_Cmds},
+    // {PROTOCOL_BLUEFLY, BlueFly_Cmds},
+    // {PROTOCOL_CX10, CX10_Cmds},
+    // {PROTOCOL_CG023, CG023_Cmds},
+    // {PROTOCOL_HONTAI, HonTai_Cmds},
+    // {PROTOCOL_FY326, FY326_Cmds},
+    // {PROTOCOL_BAYANG, Bayang_Cmds},
+    // {PROTOCOL_H8_3D, H8_3D_Cmds},
+    // {PROTOCOL_MJXQ, MJXq_Cmds},
+    // {PROTOCOL_MT99XX, MT99XX_Cmds},
+    // {PROTOCOL_ASSAN, ASSAN_Cmds},
+    // {PROTOCOL_FQ777, FQ777_Cmds},
+    // {PROTOCOL_INAV, INAV_Cmds},
+    // {PROTOCOL_Q303, Q303_Cmds},
+    // {PROTOCOL_GW008, GW008_Cmds},
+    // {PROTOCOL_DM002, DM002_Cmds},
+    // {PROTOCOL_PPM, PPMOUT_Cmds},
+    // {PROTOCOL_USBHID, USBHID_Cmds},
+    // {PROTOCOL_TESTRF, TESTRF_Cmds},
+};
+
+// Every entry names a real protocol (not None) and no protocol twice.
+static constexpr bool protocol_entries_valid()
+{
+    for (size_t i = 0; i < std::size(protocol_entries); i++) {
+        if (protocol_entries[i].id <= PROTOCOL_NONE || protocol_entries[i].id >= PROTOCOL_COUNT ||
+            protocol_entries[i].cmds == nullptr)
+            return false;
+        for (size_t j = 0; j < i; j++)
+            if (protocol_entries[j].id == protocol_entries[i].id)
+                return false;
+    }
+    return true;
+}
+static_assert(protocol_entries_valid(),
+              "protocol table: an entry is out of range, null or given twice");
+
+static constexpr std::array<ProtoCmdFunc, PROTOCOL_COUNT> build_protocol_cmds()
+{
+    std::array<ProtoCmdFunc, PROTOCOL_COUNT> t{};
+    for (const ProtocolEntry &e : protocol_entries)
+        t[e.id] = e.cmds;
+    return t;
+}
+static constexpr std::array<ProtoCmdFunc, PROTOCOL_COUNT> protocol_cmds = build_protocol_cmds();
 
 // ---- Option tables ----------------------------------------------------------
 

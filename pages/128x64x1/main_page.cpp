@@ -2,7 +2,8 @@
 // model's layout (value boxes, switch icons, channel bars, trim bars, the
 // model icon, battery voltage, transmit power). Each element is redrawn
 // only when the value it shows has changed.
-#include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/main_page.h"
+#include "pages/128x64x1/toggle_select.h"
 
 #include "config/display.h"
 #include "config/model.h"
@@ -26,8 +27,8 @@ static const u8 ELEM_H[ELEM_LAST] = {10, 14, 11, 24, 49, 4, 36, 6, 6};
 
 static u32 next_scan;
 
-#define mp (pagemem.u.main_page)
-#define gui (&gui_objs.u.mainpage)
+#define mp (PAGE_Memory<main_page>())
+#define gui (&PAGE_Objects<mainpage_obj>())
 
 void GetElementSize(unsigned int type, u16 *w, u16 *h)
 {

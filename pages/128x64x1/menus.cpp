@@ -1,14 +1,14 @@
 // The three menus (main, model, transmitter): a numbered list of the pages
 // whose menu attribute names the menu and the current mixer mode. Each menu
 // reopens on the row that was selected when it was left.
-#include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/menus.h"
 
 #include "config/display.h"
 
 static u16 current_selected[3];
 
-#define mp (pagemem.u.menu_page)
-#define gui (&gui_objs.u.menu)
+#define mp (PAGE_Memory<menu_page>())
+#define gui (&PAGE_Objects<menu_obj>())
 
 // A page is listed when its attribute names this menu, the attribute's mode
 // mask holds the current mixer mode, and the page exists in this build.

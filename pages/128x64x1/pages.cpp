@@ -3,6 +3,12 @@
 // keys before the GUI layer, and the quick pages of the main screen.
 #include "pages/128x64x1/pages.h"
 
+// Every page's handlers, for the page table.
+#include "pages/128x64x1/main_page.h"
+#include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/toggle_select.h"
+
 #include "buttons.h"
 #include "config/display.h"
 #include "protocol/interface.h"
@@ -10,40 +16,42 @@
 struct pagemem pagemem;
 struct gui_objs gui_objs;
 
-// Screens that are not part of this build have no handlers: their rows keep
-// their names (quick pages are stored by name) but they cannot be shown.
+// One row per page, in PageID order. A page is its own unit and header
+// (its working-state record and object set) plus its row here. Screens that
+// are not part of this build have no handlers: their rows keep their names
+// (quick pages are stored by name) but they cannot be shown.
 const struct page pages[PAGEID_LAST] = {
-    /* PAGEID_MAIN      */ {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
-    /* PAGEID_MENU      */ {PAGE_MenuInit, NULL, NULL, "Main menu"},
-    /* PAGEID_MODELMNU  */ {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
-    /* PAGEID_TXMENU    */ {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
-    /* PAGEID_USB       */ {NULL, NULL, NULL, "USB"},
-    /* PAGEID_ABOUT     */ {NULL, NULL, NULL, "About Orvantile"},
-    /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup"},
-    /* PAGEID_MIXER     */ {NULL, NULL, NULL, "Mixer"},
-    /* PAGEID_TIMER     */ {NULL, NULL, NULL, "Timers"},
-    /* PAGEID_TELEMCFG  */ {NULL, NULL, NULL, "Telemetry config"},
-    /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims"},
-    /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config"},
-    /* PAGEID_VOICECFG  */ {NULL, NULL, NULL, "Voice config"},
-    /* PAGEID_TXCFG     */ {NULL, NULL, NULL, "Transmitter config"},
-    /* PAGEID_CHANMON   */ {NULL, NULL, NULL, "Channel monitor"},
-    /* PAGEID_TELEMMON  */ {NULL, NULL, NULL, "Telemetry monitor"},
-    /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test"},
-    /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome"},
-    /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, ""},
-    /* PAGEID_MIXTEMPL  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, ""},
-    /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_REORDER   */ {NULL, NULL, NULL, ""},
-    /* PAGEID_LANGUAGE  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_CALIB     */ {NULL, NULL, NULL, ""},
-    /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, ""},
-    /* PAGEID_PROTOCFG  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_TYPECFG   */ {NULL, NULL, NULL, ""},
-    /* PAGEID_TRAINCFG  */ {NULL, NULL, NULL, ""},
-    /* PAGEID_LAYOUT    */ {NULL, NULL, NULL, ""},
+    /* PAGEID_MAIN      */ {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page", PAGE_MainResetState},
+    /* PAGEID_MENU      */ {PAGE_MenuInit, NULL, NULL, "Main menu", PAGE_MenuResetState},
+    /* PAGEID_MODELMNU  */ {PAGE_ModelMenuInit, NULL, NULL, "Model menu", NULL},
+    /* PAGEID_TXMENU    */ {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu", NULL},
+    /* PAGEID_USB       */ {NULL, NULL, NULL, "USB", NULL},
+    /* PAGEID_ABOUT     */ {NULL, NULL, NULL, "About Orvantile", NULL},
+    /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
+    /* PAGEID_MIXER     */ {NULL, NULL, NULL, "Mixer", NULL},
+    /* PAGEID_TIMER     */ {NULL, NULL, NULL, "Timers", NULL},
+    /* PAGEID_TELEMCFG  */ {NULL, NULL, NULL, "Telemetry config", NULL},
+    /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
+    /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
+    /* PAGEID_VOICECFG  */ {NULL, NULL, NULL, "Voice config", NULL},
+    /* PAGEID_TXCFG     */ {NULL, NULL, NULL, "Transmitter config", NULL},
+    /* PAGEID_CHANMON   */ {NULL, NULL, NULL, "Channel monitor", NULL},
+    /* PAGEID_TELEMMON  */ {NULL, NULL, NULL, "Telemetry monitor", NULL},
+    /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test", NULL},
+    /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome", PAGE_SplashResetState},
+    /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_MIXTEMPL  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_REORDER   */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LANGUAGE  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_CALIB     */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_PROTOCFG  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TYPECFG   */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TRAINCFG  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LAYOUT    */ {NULL, NULL, NULL, "", NULL},
 };
 
 const u8 PAGE_MENU_ATTR[PAGEID_LAST] = {
@@ -341,9 +349,9 @@ void PAGE_ResetState(void)
     memset(&headerLabel, 0, sizeof(headerLabel));
     memset(&pagemem, 0, sizeof(pagemem));
     memset(&gui_objs, 0, sizeof(gui_objs));
-    PAGE_MenuResetState();
+    for (const struct page &p : pages)
+        if (p.reset)
+            p.reset();
     PAGE_DialogResetState();
-    PAGE_MainResetState();
-    PAGE_SplashResetState();
     TGLICO_ResetCache();
 }

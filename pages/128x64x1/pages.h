@@ -7,6 +7,10 @@
 // its own from nothing.
 #pragma once
 
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
 #include "common.h"
 #include "gui/gui.h"
 
@@ -55,6 +59,9 @@ struct page {
     void (*event)(void);
     void (*exit)(void);
     const char *pageName;
+    // Puts the page's own statics (remembered list rows and the like) back to
+    // their power-on state; null when it keeps none. Used by PAGE_ResetState.
+    void (*reset)(void);
 };
 extern const struct page pages[PAGEID_LAST];
 
@@ -63,58 +70,50 @@ extern const struct page pages[PAGEID_LAST];
 extern const u8 PAGE_MENU_ATTR[PAGEID_LAST];
 enum { MENU_MAIN = 0x10, MENU_MODEL = 0x20, MENU_TX = 0x30 };
 
-// ---- Page memory ------------------------------------------------------------
-
-enum { MAINPAGE_ELEMS = NUM_LAYOUT_ELEMS };
-
-struct main_page {
-    s16 battery;               // millivolts last shown
-    s32 elem[MAINPAGE_ELEMS];  // value last shown by each element
-};
-
-struct menu_page {
-    unsigned menu_id;  // MENU_MAIN, MENU_MODEL or MENU_TX
+// ---- Page memory and GUI object storage --------------------------------------
+// Two static blocks belong to the page on screen and are reused by the next
+// one. Each page declares its own working-state record and object set in its
+// own header and views the blocks through PAGE_Memory<T>() and
+// PAGE_Objects<T>(); a record that does not fit is a compile-time error.
+//
+// pagemem: the page's working state. The framework never clears it; each
+// page's init sets up what it uses, and the pages of one family (the mixer
+// list and its editors) hand state to each other through one shared record.
+//
+// gui_objs: the page's GUI object records, after the one dialog that may sit
+// on top of any page. The framework zero-fills the whole block whenever it
+// removes all objects.
+enum {
+    PAGE_MEMORY_SIZE = 8192,
+    PAGE_OBJECTS_SIZE = 32768,
 };
 
 struct pagemem {
-    union {
-        struct main_page main_page;
-        struct menu_page menu_page;
-    } u;
+    alignas(std::max_align_t) unsigned char u[PAGE_MEMORY_SIZE];
 };
 extern struct pagemem pagemem;
 
-// ---- GUI object storage -------------------------------------------------------
-
-struct mainpage_obj {
-    guiLabel_t name;
-    union {
-        guiBarGraph_t bar;
-        guiLabel_t box;
-        guiImage_t img;
-    } elem[MAINPAGE_ELEMS];
-};
-
-struct menu_obj {
-    guiLabel_t idx[SCROLLABLE_MAX_ROWS];
-    guiLabel_t name[SCROLLABLE_MAX_ROWS];
-    guiScrollable_t scrollable;
-};
-
-struct splash_obj {
-    guiImage_t image;
-    guiLabel_t version;
-};
-
 struct gui_objs {
     guiDialog_t dialog;  // the one dialog that may sit on top of any page
-    union {
-        struct mainpage_obj mainpage;
-        struct menu_obj menu;
-        struct splash_obj splash;
-    } u;
+    alignas(std::max_align_t) unsigned char u[PAGE_OBJECTS_SIZE];
 };
 extern struct gui_objs gui_objs;
+
+template <typename T> inline T &PAGE_Memory()
+{
+    static_assert(sizeof(T) <= PAGE_MEMORY_SIZE, "page record does not fit the page memory");
+    static_assert(alignof(T) <= alignof(std::max_align_t), "page record over-aligned");
+    static_assert(std::is_trivially_copyable_v<T>, "page records are plain records");
+    return *std::launder(reinterpret_cast<T *>(pagemem.u));
+}
+
+template <typename T> inline T &PAGE_Objects()
+{
+    static_assert(sizeof(T) <= PAGE_OBJECTS_SIZE, "page object set does not fit the object storage");
+    static_assert(alignof(T) <= alignof(std::max_align_t), "page object set over-aligned");
+    static_assert(std::is_trivially_copyable_v<T>, "page object sets are plain records");
+    return *std::launder(reinterpret_cast<T *>(gui_objs.u));
+}
 
 // The firmware's version text (splash page).
 extern const char OrvantileVersion[];
@@ -153,15 +152,6 @@ int PAGE_StackDepth(void);
 // (tests).
 void PAGE_ResetState(void);
 
-// ---- Menus (menus.cpp) ----------------------------------------------------------
-
-void PAGE_MenuInit(int page);
-void PAGE_ModelMenuInit(int page);
-void PAGE_TxMenuInit(int page);
-// Number of entries the menu `menu_id` lists in the current mixer mode.
-int PAGE_MenuCount(unsigned menu_id);
-void PAGE_MenuResetState(void);
-
 // ---- Dialogs (dialogs.cpp) -----------------------------------------------------
 
 u8 PAGE_DialogVisible(void);
@@ -175,26 +165,3 @@ void PAGE_ShowResetPermTimerDialog(const void *guiObj, int data);
 // Registers the dialogs with the protocol framework.
 void PAGE_RegisterDialogs(void);
 void PAGE_DialogResetState(void);
-
-// ---- Main page (main_page.cpp) -------------------------------------------------
-
-void PAGE_MainInit(int page);
-void PAGE_MainEvent(void);
-void PAGE_MainExit(void);
-void GetElementSize(unsigned int type, u16 *w, u16 *h);
-void AdjustIconSize(u16 *x, u16 *y, u16 *h, u16 *w);
-int GetWidgetLoc(struct elem *elem, u16 *x, u16 *y, u16 *w, u16 *h);
-int MAINPAGE_FindNextElem(unsigned int type, int idx);
-void PAGE_MainResetState(void);
-
-// Toggle icons (toggle_select.cpp): icon index = file number (bits 7..6,
-// "media/toggle0.bmp".."media/toggle3.bmp") and position in the file's
-// strip of 8-pixel icons (bits 5..0).
-struct ImageMap TGLICO_GetImage(int idx);
-void TGLICO_ResetCache(void);
-
-// ---- Splash (splash_page.cpp) ---------------------------------------------------
-
-void PAGE_SplashInit(int page);
-void PAGE_SplashEvent(void);
-void PAGE_SplashResetState(void);

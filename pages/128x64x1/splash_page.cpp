@@ -1,6 +1,6 @@
 // The splash page shown at start-up: the splash image and the version line,
 // until the configured delay has passed or any key is pressed.
-#include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/splash_page.h"
 
 #include "config/display.h"
 #include "screen/128x64x1/lcd.h"
@@ -12,7 +12,7 @@ static const char SPLASH_FILE[] = "media/splash.bmp";
 static u32 deadline;
 static u8 deadline_set;
 
-#define gui (&gui_objs.u.splash)
+#define gui (&PAGE_Objects<splash_obj>())
 
 static unsigned splash_action_cb(u32 button, unsigned flags, void *data)
 {

@@ -1,7 +1,7 @@
 // Toggle icons of the main page: an icon index names one of the four strip
 // files "media/toggle0.bmp".."media/toggle3.bmp" (bits 7..6) and an 8-pixel
 // wide icon in that strip (bits 5..0).
-#include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/toggle_select.h"
 
 #include "screen/128x64x1/lcd.h"
 

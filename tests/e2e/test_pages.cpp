@@ -4,79 +4,10 @@
 // RUZU_UPDATE_SCREENS=1 to write them anew after a deliberate change.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <algorithm>
-
 #include "common.h"
-#include "emu_run.h"
+#include "screens.h"
 
 namespace {
-
-std::string ScreenPath(const std::string &name)
-{
-    return TEST_SourcePath("tests/e2e/screens/" + name);
-}
-
-// Compares a screenshot of the run with its reviewed expectation.
-void ExpectScreen(const std::string &shot, const std::string &name)
-{
-    std::string got = slurp(shot);
-    ASSERT_FALSE(got.empty()) << shot << " was not written";
-    if (getenv("RUZU_UPDATE_SCREENS")) {
-        spit(ScreenPath(name), got);
-        return;
-    }
-    EXPECT_TRUE(got == slurp(ScreenPath(name)))
-        << name << " differs; the run's screen is in " << shot;
-}
-
-// The text screens a script printed ("screen" without a file), in order:
-// 64 rows of 128 characters each.
-std::vector<std::vector<std::string>> TextScreens(const std::string &out)
-{
-    std::vector<std::vector<std::string>> screens;
-    std::vector<std::string> cur;
-    std::istringstream in(out);
-    std::string line;
-    auto is_row = [](const std::string &l) {
-        return l.size() == 128 &&
-               std::all_of(l.begin(), l.end(), [](char c) { return c == '.' || c == '#'; });
-    };
-    while (std::getline(in, line)) {
-        if (is_row(line)) {
-            cur.push_back(line);
-            if (cur.size() == 64) {
-                screens.push_back(cur);
-                cur.clear();
-            }
-        } else {
-            cur.clear();
-        }
-    }
-    return screens;
-}
-
-// Lit pixels in rows y0 .. y1 - 1 of a text screen.
-int Lit(const std::vector<std::string> &s, int y0, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; y++)
-        for (char c : s[y])
-            n += c == '#';
-    return n;
-}
-
-// The shipped file system with the trainer model on a fixed ID, so that
-// DEVO does not bind at every start.
-std::string RootWithFixedId()
-{
-    std::string root = fresh_root();
-    std::string m = slurp(root + "/models/model1.ini");
-    m.replace(m.find("[radio]\n"), 8, "[radio]\nfixed_id=123456\n");
-    spit(root + "/models/model1.ini", m);
-    return root;
-}
 
 TEST(PagesE2E, SplashThenMainPageThatFollowsTheSticks)
 {

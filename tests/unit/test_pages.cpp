@@ -1,134 +1,18 @@
 // Page framework, menus, dialogs and the main page on the shipped theme and
-// fonts, driven like the event loop does on virtual time: the tick computes
-// the channels, the button layer runs every 10 ms and the 100 ms work (page
-// event, protocol dialogs, timers, screen refresh) every 100 ms.
+// fonts, driven like the event loop does on virtual time.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
-#include "buttons.h"
-#include "config/display.h"
-#include "config/model.h"
-#include "emu.h"
-#include "emu_clock.h"
-#include "gui/gui.h"
-#include "inputs.h"
 #include "lcd_capture.h"
-#include "mixer.h"
-#include "pages/128x64x1/pages.h"
-#include "protocol/interface.h"
-#include "screen/128x64x1/lcd.h"
-#include "test_support.h"
-#include "timer.h"
+#include "page_fixture.h"
+#include "pages/128x64x1/main_page.h"
+#include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/toggle_select.h"
 
 namespace {
 
-// A private copy of the shipped file system as the current directory.
-static void EnterShippedFilesystem()
-{
-    TEST_ResetFirmware();
-    std::string dir = TEST_TempDir() + "/fs";
-    std::filesystem::copy(TEST_SourcePath("filesystem/ruzu7z"), dir,
-                          std::filesystem::copy_options::recursive);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-}
-
-// A stand-in protocol: counts its starts and may start binding.
-static struct {
-    int init = 0;
-    u32 bind_ms = 0;
-} fake;
-
-static proto_result_t fake_cmds(enum ProtoCmds cmd)
-{
-    switch (cmd) {
-    case PROTOCMD_INIT:
-        fake.init++;
-        if (fake.bind_ms)
-            PROTOCOL_SetBindState(fake.bind_ms);
-        return 0;
-    case PROTOCMD_RESET:
-    case PROTOCMD_DEINIT:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-class Pages : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnterShippedFilesystem();
-        fake = {};
-        CONFIG_ReadDisplay();
-        LCD_SetFont(DEFAULT_FONT.font);
-        gui.buttons = 0;
-        EMU_ClockSetVirtual(1, 10000);
-        CLOCK_Init();
-        priority_ready = 0;
-        CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
-        CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
-        Transmitter.splash_delay = 0;
-        strlcpy(Model.name, "Testmodel", sizeof(Model.name));
-        GUI_HandleButtons(1);
-        MIXER_Init();
-    }
-    void TearDown() override
-    {
-        EMU_ClockStop();
-        gui.buttons = 0;
-        PROTOCOL_SetDialogs(nullptr);
-    }
-    void Start()
-    {
-        PAGE_Init();
-        Run(200);
-    }
-    // `ms` milliseconds of the event loop.
-    void Run(int ms)
-    {
-        for (int i = 0; i < ms; i++) {
-            EMU_ClockAdvance();
-            if (CLOCK_getms() % 10 == 0)
-                BUTTON_Handler();
-            if (priority_ready & (1 << LOW_PRIORITY)) {
-                CLOCK_ClearReady(1 << LOW_PRIORITY);
-                PAGE_Event();
-                PROTOCOL_CheckDialogs();
-                TIMER_Update();
-                GUI_RefreshScreen();
-            }
-        }
-    }
-    void Hold(int b) { gui.buttons |= BUTTON_BIT(b); Run(20); }
-    void Release(int b) { gui.buttons &= ~BUTTON_BIT(b); Run(20); }
-    void Click(int b) { Hold(b); Run(50); Release(b); }
-    void LongPress(int b) { Hold(b); Run(600); Release(b); }
-    // Text shown by a label (fixed text or callback).
-    static std::string LabelText(guiLabel_t *l)
-    {
-        const char *s = l->strCallback ? l->strCallback(&l->header, l->cb_data)
-                                       : (const char *)l->cb_data;
-        return s ? s : "";
-    }
-    static std::string DialogText()
-    {
-        guiDialog_t *d = &gui_objs.dialog;
-        const char *s = d->string_cb ? d->string_cb(&d->header, d->cbData) : (const char *)d->cbData;
-        return s ? s : "";
-    }
-    void UseFakeProtocol()
-    {
-        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-        Transmitter.module_enable[CYRF6936].pin = 0x1000;
-        PROTOCOL_OverrideCmds(PROTOCOL_J6PRO, fake_cmds);
-        Model.protocol = PROTOCOL_J6PRO;
-    }
-};
+using page_fixture::fake;
+using page_fixture::EnterShippedFilesystem;
 
 // ---- Page table, stack, EXIT ----------------------------------------------------
 
@@ -164,8 +48,8 @@ TEST_F(Pages, SplashEndsAfterItsDelayOrOnAnyKey)
     Transmitter.splash_delay = 10;  // one second
     PAGE_Init();
     EXPECT_EQ(PAGE_GetID(), PAGEID_SPLASH);
-    EXPECT_EQ(LabelText(&gui_objs.u.splash.version), OrvantileVersion);
-    EXPECT_TRUE(gui_objs.u.splash.image.header.flags & OBJF_CONNECTED);
+    EXPECT_EQ(LabelText(&PAGE_Objects<splash_obj>().version), OrvantileVersion);
+    EXPECT_TRUE(PAGE_Objects<splash_obj>().image.header.flags & OBJF_CONNECTED);
     Run(900);
     EXPECT_EQ(PAGE_GetID(), PAGEID_SPLASH);
     Run(300);
@@ -228,8 +112,8 @@ TEST_F(Pages, SplashImageTooWideIsLeftOut)
     WriteFile("media/splash.bmp", MakeBmp(127, 20, px, BMP_PLAIN565));
     Transmitter.splash_delay = 10;
     PAGE_Init();
-    EXPECT_FALSE(gui_objs.u.splash.image.header.flags & OBJF_CONNECTED);
-    EXPECT_TRUE(gui_objs.u.splash.version.header.flags & OBJF_CONNECTED);
+    EXPECT_FALSE(PAGE_Objects<splash_obj>().image.header.flags & OBJF_CONNECTED);
+    EXPECT_TRUE(PAGE_Objects<splash_obj>().version.header.flags & OBJF_CONNECTED);
 }
 
 TEST_F(Pages, StackLimitExitAndLongExit)
@@ -331,7 +215,7 @@ TEST_F(Pages, QuickPageWithAllSlotsEmptyRebuildsMain)
     ELEM_SET(&Model.pagecfg2.elem[0], 1, 20, ELEM_BATTERY);
     LongPress(BUT_UP);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
-    EXPECT_TRUE(gui_objs.u.mainpage.elem[0].box.header.flags & OBJF_CONNECTED);
+    EXPECT_TRUE(PAGE_Objects<mainpage_obj>().elem[0].box.header.flags & OBJF_CONNECTED);
 }
 
 // ---- Menus ------------------------------------------------------------------------------
@@ -342,7 +226,7 @@ TEST_F(Pages, MenusListBuiltPagesNumberedPerRow)
     Click(BUT_ENTER);
     ASSERT_EQ(PAGE_GetID(), PAGEID_MENU);
     EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);  // USB and About are not in this build
-    auto &m = gui_objs.u.menu;
+    auto &m = PAGE_Objects<menu_obj>();
     EXPECT_EQ(LabelText(&m.name[0]), "Model menu");
     EXPECT_EQ(LabelText(&m.name[1]), "Transmitter menu");
     // Each number label shows its own row, whatever was formatted last.
@@ -541,7 +425,7 @@ TEST_F(Pages, FirstEmptyElementEndsTheLayout)
     memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
     ELEM_SET(&Model.pagecfg2.elem[1], 1, 30, ELEM_BATTERY);  // after an empty slot
     Start();
-    auto &g = gui_objs.u.mainpage;
+    auto &g = PAGE_Objects<mainpage_obj>();
     EXPECT_EQ(LabelText(&g.name), "Testmodel");
     EXPECT_FALSE(g.elem[1].box.header.flags & OBJF_CONNECTED);
 
@@ -568,7 +452,7 @@ TEST_F(Pages, ChannelBoxFollowsTheStick)
     Model.mixers[0].dest = 0;
     Model.mixers[0].scalar = 100;
     Start();
-    auto &box = gui_objs.u.mainpage.elem[0].box;
+    auto &box = PAGE_Objects<mainpage_obj>().elem[0].box;
     EXPECT_EQ(LabelText(&box), "-100%");
     EMU_SetStickValue(INP_AILERON, 5000);
     Run(200);
@@ -586,7 +470,7 @@ TEST_F(Pages, TimerBoxRedrawsOncePerSecondAndTurnsNegative)
     Model.timer[0].src = 0;    // runs when started
     TIMER_Init();
     Start();
-    guiLabel_t *box = &gui_objs.u.mainpage.elem[0].box;
+    guiLabel_t *box = &PAGE_Objects<mainpage_obj>().elem[0].box;
     EXPECT_EQ(box->desc.style, BIGBOX_FONT.style);
     Click(BUT_RIGHT);  // start the timers
     int redraws = 0;
@@ -616,7 +500,7 @@ TEST_F(Pages, ToggleShowsTheIconOfTheActivePosition)
     e->extra[1] = 0;  // position 1: no icon
     e->extra[2] = 3;
     Start();
-    guiImage_t *img = &gui_objs.u.mainpage.elem[0].img;
+    guiImage_t *img = &PAGE_Objects<mainpage_obj>().elem[0].img;
     gui.ele_dr = 0;
     Run(200);
     EXPECT_FALSE(img->header.flags & OBJF_HIDDEN);
