@@ -1,7 +1,9 @@
 // Model, template and layout files: reading, writing and change detection
 // of the Model record. A model is one INI text file that names every
 // setting by key and every source, button, curve kind, template and
-// protocol by its display name.
+// protocol by its display name. The reader, writer, templates and layout
+// live in config/model_read.cpp, model_write.cpp, model_template.cpp and
+// model_layout.cpp, sharing config/model_file.h.
 #pragma once
 
 #include "common.h"

@@ -1,0 +1,257 @@
+// The main-page layout: the layout section of a model file and the layout
+// files ("layout/*.ini") that hold only that section. Elements are stored
+// by name with their position and source; quick pages by page name.
+#include <strings.h>
+
+#include "config/ini.h"
+#include "config/model_file.h"
+#include "inputs.h"
+#include "telemetry.h"
+
+// The page table lives in the page framework. Quick pages are stored by
+// page name, so the reader and writer look the names up there.
+#include "pages/128x64x1/pages.h"
+
+using namespace modelfile;
+
+static const char *const ELEM_NAME[ELEM_LAST] = {"Small-box", "Big-box", "Toggle",
+                                                 "Bargraph",  "V-trim",  "H-trim",
+                                                 "Model",     "Battery", "TxPower"};
+
+enum { NUM_TELEM_BOX_VALUES = 28, NUM_BOX_SOURCES = 54 };
+
+// ---- Reader ----------------------------------------------------------------
+
+static const char *timer_box_name(char *str, int timer)
+{
+    tfp_snprintf(str, NAME_BUF, "Timer%d", timer);
+    return str;
+}
+
+// Name of a box source as the file stores it.
+static const char *box_source_name(char *str, unsigned src)
+{
+    if (src == 0)
+        return strcpy(str, "None");
+    if (src <= NUM_TIMERS)
+        return timer_box_name(str, (int)src);
+    if (src <= (unsigned)NUM_TIMERS + (unsigned)NUM_TELEM_BOX_VALUES)
+        return TELEMETRY_Name(str, (int)(src - NUM_TIMERS));
+    return INPUT_SourceNameReal(str, src - 18);
+}
+
+// Box source of a name: a timer, a telemetry value or a channel (-1 for a
+// source that cannot be shown in a box).
+static int box_source(const char *value)
+{
+    char str[NAME_BUF];
+    for (int i = 1; i <= NUM_TIMERS; i++) {
+        if (mapstrcasecmp(timer_box_name(str, i), value) == 0)
+            return i;
+    }
+    for (int i = 1; i <= NUM_TELEM_BOX_VALUES; i++) {
+        const char *n = TELEMETRY_Name(str, i);
+        if (n[0] && mapstrcasecmp(n, value) == 0)
+            return i + NUM_TIMERS;
+    }
+    int src = find_source(value);
+    if (src > NUM_INPUTS) {
+        src += 18;
+        return src <= NUM_BOX_SOURCES ? src : -1;
+    }
+    return 0;
+}
+
+static void quickpage_lookup(struct Model *m, const char *section, const char *name,
+                             const char *value)
+{
+    int slot = name[9] - '0';
+    if (slot < 1 || slot > NUM_QUICK_PAGE_SLOTS) {
+        tfp_printf("%s: Only %d quickpages are supported\n", section, NUM_QUICK_PAGE_SLOTS);
+        return;
+    }
+    m->pagecfg2.quickpage[slot - 1] = 0;
+    {
+        if (mapstrcasecmp(value, PAGE_GetName(0)) == 0)
+            return;  // "None": the slot stays empty
+        // Pages without a name are reached only from other pages: an empty
+        // or unknown name selects nothing.
+        for (int i = 1; i < PAGE_GetNumPages(); i++) {
+            const char *pn = PAGE_GetName(i);
+            if (!pn || !pn[0] || !PAGE_IsValidQuickPage(i))
+                continue;
+            if (mapstrcasecmp(value, pn) == 0) {
+                m->pagecfg2.quickpage[slot - 1] = (u8)i;
+                return;
+            }
+        }
+    }
+    tfp_printf("%s: Unknown page '%s' for quickpage%d\n", section, value, slot);
+}
+
+static void invalid_element(const char *section, const char *name, const char *value)
+{
+    tfp_printf("%s: Invalid layout element %s=%s\n", section, name, value);
+}
+
+
+int modelfile::layout_ini_handler(void *user, const char *section, const char *name,
+                                         const char *value)
+{
+    struct Model *m = (struct Model *)user;
+    CLOCK_ResetWatchdog();
+    if (starts_with(name, "quickpage")) {
+        quickpage_lookup(m, section, name, value);
+        return 1;
+    }
+    if (strcasecmp(section, SECTION_GUI) != 0)
+        return 1;  // other sections of a layout file are not ours
+
+    // Every other key of the section is an element: it takes the first
+    // free slot, and only an element name fills it.
+    struct elem *e = NULL;
+    for (unsigned i = 0; i < NUM_LAYOUT_ELEMS; i++) {
+        if (!ELEM_USED(&m->pagecfg2.elem[i])) {
+            e = &m->pagecfg2.elem[i];
+            break;
+        }
+    }
+    if (!e) {
+        tfp_printf("No free element available (max = %d)\n", NUM_LAYOUT_ELEMS);
+        return 1;
+    }
+    int type;
+    for (type = 0; type < ELEM_LAST; type++) {
+        if (mapstrcasecmp(name, ELEM_NAME[type]) == 0)
+            break;
+    }
+    if (type == ELEM_LAST)
+        return 1;
+    s16 v[5];
+    int count = 5;
+    const char *rest = parse_partial_int_list(value, v, &count, LIST_S16);
+    if (count < 2) {
+        tfp_printf("Could not parse coordinates from %s=%s\n", name, value);
+        return 1;
+    }
+    int src = 0;
+    u8 extra[3] = {0, 0, 0};
+    switch (type) {
+    case ELEM_SMALLBOX:
+    case ELEM_BIGBOX:
+        if (count != 2 || !rest[0])
+            return 1;  // another shape: ignored
+        src = box_source(rest);
+        if (src < 0) {
+            invalid_element(section, name, value);
+            return 1;
+        }
+        break;
+    case ELEM_TOGGLE: {
+        if (count != 5 || !rest[0])
+            return 1;
+        for (int i = 0; i < 3; i++) {
+            if (v[2 + i] < 0 || v[2 + i] > 255) {
+                invalid_element(section, name, value);
+                return 1;
+            }
+            extra[i] = (u8)v[2 + i];
+        }
+        unsigned inv = 0;
+        if (rest[0] == '!') {
+            inv = SOURCE_INVERTED;
+            rest++;
+        }
+        int s = find_abbrev_source(rest);
+        src = s > 0 ? (int)(s | inv) : 0;
+        break;
+    }
+    case ELEM_BAR: {
+        if (count != 2 || !rest[0])
+            return 1;
+        int s = find_source(rest);
+        s = s < 0 ? -1 : (s & SOURCE_NUMBER_MASK) - NUM_INPUTS;
+        if (s < 1 || s > NUM_MIXER_DESTS) {
+            invalid_element(section, name, value);
+            return 1;
+        }
+        src = s;
+        break;
+    }
+    case ELEM_VTRIM:
+    case ELEM_HTRIM:
+        if (count != 3 || v[2] < 1 || v[2] > NUM_TRIM_SLOTS) {
+            invalid_element(section, name, value);
+            return 1;
+        }
+        src = v[2];
+        break;
+    default:
+        break;
+    }
+    ELEM_SET(e, (unsigned)(u16)v[0], (unsigned)(u16)v[1], (unsigned)type);
+    e->src = (u8)src;
+    memcpy(e->extra, extra, sizeof(extra));
+    return 1;
+}
+
+u8 CONFIG_ReadLayout(const char *filename)
+{
+    memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
+    int res = CONFIG_IniParse(filename, layout_ini_handler, &Model);
+    if (res != 0) {
+        tfp_printf("Failed to parse Layout file: %s\n", filename);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Writer ----------------------------------------------------------------
+
+void modelfile::write_layout(FILE *fh)
+{
+    char str[NAME_BUF];
+    tfp_fprintf(fh, "[%s]\n", SECTION_GUI);
+    for (unsigned i = 0; i < NUM_LAYOUT_ELEMS; i++) {
+        const struct elem *e = &Model.pagecfg2.elem[i];
+        if (!ELEM_USED(e))
+            break;
+        unsigned type = ELEM_TYPE(e);
+        int x = (int)ELEM_X(e), y = (int)ELEM_Y(e);
+        if (type >= ELEM_LAST)
+            continue;
+        const char *name = ELEM_NAME[type];
+        switch (type) {
+        case ELEM_SMALLBOX:
+        case ELEM_BIGBOX:
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, e->src));
+            break;
+        case ELEM_TOGGLE: {
+            int third = INPUT_NumSwitchPos(e->src & SOURCE_NUMBER_MASK) == 2 ? 0 : e->extra[2];
+            tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", name, x, y, e->extra[0], e->extra[1], third,
+                        INPUT_SourceNameAbbrevSwitchReal(str, e->src));
+            break;
+        }
+        case ELEM_BAR:
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y,
+                        INPUT_SourceNameReal(str, (unsigned)e->src + NUM_INPUTS));
+            break;
+        case ELEM_VTRIM:
+        case ELEM_HTRIM:
+            tfp_fprintf(fh, "%s=%d,%d,%d\n", name, x, y, e->src);
+            break;
+        default:
+            tfp_fprintf(fh, "%s=%d,%d\n", name, x, y);
+            break;
+        }
+    }
+    for (unsigned i = 0; i < NUM_QUICK_PAGE_SLOTS; i++) {
+        u8 page = Model.pagecfg2.quickpage[i];
+        if (page == 0)
+            continue;
+        const char *pn = page < PAGE_GetNumPages() ? PAGE_GetName(page) : NULL;
+        if (pn && pn[0])
+            tfp_fprintf(fh, "%s%d=%s\n", "quickpage", i + 1, pn);
+    }
+    tfp_fprintf(fh, "\n");
+}
