@@ -81,8 +81,8 @@ static void BM_IdleHopCycle(benchmark::State &state)
 }
 BENCHMARK(BM_IdleHopCycle)->Unit(benchmark::kMicrosecond);
 
-// Start-up: chip set-up and the 80-channel quietest-channel search (its
-// waits are real host sleeps on the emulated board).
+// Start-up: chip set-up and the 80-channel quietest-channel search (on the
+// virtual clock its chip waits take no time and never sleep on the host).
 static void BM_DevoInit(benchmark::State &state)
 {
     setup_devo(0);

@@ -1,8 +1,18 @@
-// Headless speed: simulated seconds per wall-clock second of the real
-// emulator binary on the shipped file system (an idle model: main loop and
-// the 5 ms mixer running, protocol ticking). Each iteration runs a script
-// that waits the given simulated time; a 1 s run is subtracted so that the
-// start-up (reading files, building the first screen) does not count.
+// Headless speed of the real emulator binary on the shipped file system
+// (model 1: DEVO on the CYRF6936, binding on its automatic ID, then sending):
+//
+//   HeadlessIdleModel:     steady state, simulated seconds per wall-clock
+//                          second; a 1 s run is subtracted so that the
+//                          start-up (reading files, building the first
+//                          screen) does not count.
+//   HeadlessShippedDevo:   the same with the start-up included: exec to the
+//                          end of a 60 s script, as a user runs it.
+//   HeadlessFirstScreenshot: exec to the end of "wait 1" then "screen FILE"
+//                          (the start-up, one simulated millisecond and one
+//                          PNG written), in milliseconds.
+//
+// Each is the median of its runs; BareProcess times the spawn of a process
+// that does nothing, on the same machine in the same run, as the floor.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,9 +22,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -22,6 +34,8 @@ namespace {
 
 std::string emu_binary()
 {
+    if (const char *e = getenv("RUZU_EMU_BINARY"))
+        return e;
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
     if (n <= 0)
@@ -30,13 +44,13 @@ std::string emu_binary()
     return std::filesystem::path(buf).parent_path().parent_path() / "ruzu7z-emu";
 }
 
-std::string root_copy()
+std::string work_dir()
 {
     static std::string dir;
     if (dir.empty()) {
         char tmpl[] = "/tmp/ruzu7z-bench-XXXXXX";
-        dir = std::string(mkdtemp(tmpl)) + "/root";
-        std::filesystem::copy(std::string(RUZU_SOURCE_DIR) + "/filesystem/ruzu7z", dir,
+        dir = mkdtemp(tmpl);
+        std::filesystem::copy(std::string(RUZU_SOURCE_DIR) + "/filesystem/ruzu7z", dir + "/root",
                               std::filesystem::copy_options::recursive);
     }
     return dir;
@@ -49,15 +63,13 @@ double now_s()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Wall time of one headless run of `sim_ms` simulated milliseconds.
-double run(long sim_ms)
+// Wall time of one process run of argv (< 0: it failed).
+double spawn_timed(std::vector<std::string> args)
 {
-    std::string root = root_copy();
-    std::string script = root + "/../script.txt";
-    std::ofstream(script) << "wait " << sim_ms << "\n";
-    std::string bin = emu_binary();
-    std::string a1 = "--headless", a2 = "--script", a4 = "--fs";
-    char *argv[] = {bin.data(), a1.data(), a2.data(), script.data(), a4.data(), root.data(), nullptr};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -65,11 +77,28 @@ double run(long sim_ms)
     double t = now_s();
     pid_t pid;
     int st = -1;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, environ) == 0)
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0)
         waitpid(pid, &st, 0);
     posix_spawn_file_actions_destroy(&fa);
     t = now_s() - t;
     return (WIFEXITED(st) && WEXITSTATUS(st) == 0) ? t : -1;
+}
+
+// Wall time of one headless run of `script`.
+double run_script(const std::string &script)
+{
+    std::string dir = work_dir();
+    std::string file = dir + "/script.txt";
+    std::ofstream(file) << script;
+    return spawn_timed({emu_binary(), "--headless", "--script", file, "--fs", dir + "/root"});
+}
+
+double run(long sim_ms) { return run_script("wait " + std::to_string(sim_ms) + "\n"); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_HeadlessIdleModel(benchmark::State &state)
@@ -98,6 +127,56 @@ void BM_HeadlessIdleModel(benchmark::State &state)
     state.counters["sim_s_per_wall_s"] = (sim_ms / 1000.0) / per_run;
 }
 BENCHMARK(BM_HeadlessIdleModel)->Arg(60000)->Arg(600000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs `script` once per iteration; the median wall time in the counters.
+void timed_script(benchmark::State &state, const std::string &script, std::vector<double> &times)
+{
+    for (auto _ : state) {
+        double t = run_script(script);
+        if (t < 0) {
+            state.SkipWithError("the emulator binary failed");
+            return;
+        }
+        state.SetIterationTime(t);
+        times.push_back(t);
+    }
+}
+
+void BM_HeadlessShippedDevo(benchmark::State &state)
+{
+    const long sim_ms = state.range(0);
+    std::vector<double> times;
+    timed_script(state, "wait " + std::to_string(sim_ms) + "\n", times);
+    if (!times.empty()) {
+        state.counters["median_ms"] = median(times) * 1000;
+        state.counters["sim_s_per_wall_s"] = sim_ms / 1000.0 / median(times);
+    }
+}
+BENCHMARK(BM_HeadlessShippedDevo)->Arg(60000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_HeadlessFirstScreenshot(benchmark::State &state)
+{
+    std::vector<double> times;
+    timed_script(state, "wait 1\nscreen " + work_dir() + "/first.png\n", times);
+    if (!times.empty())
+        state.counters["median_ms"] = median(times) * 1000;
+    if (!std::filesystem::exists(work_dir() + "/first.png"))
+        state.SkipWithError("no screenshot was written");
+}
+BENCHMARK(BM_HeadlessFirstScreenshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+// The floor: spawning a process that exits at once.
+void BM_BareProcess(benchmark::State &state)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        double t = spawn_timed({"/bin/true"});
+        state.SetIterationTime(t < 0 ? 0 : t);
+        times.push_back(t);
+    }
+    state.counters["median_ms"] = median(times) * 1000;
+}
+BENCHMARK(BM_BareProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
 

@@ -305,6 +305,24 @@ TEST_F(VirtualClock, IdleMovesVirtualTime)
     EXPECT_EQ(CLOCK_getms(), t0 + 104);
 }
 
+
+// A chip driver's wait on the virtual clock: no virtual time passes (the
+// tick does not run for it) and the host does not sleep for it either; a
+// second of waits returns long before a second of wall time.
+TEST_F(VirtualClock, ChipWaitsNeitherMoveTheClockNorSleep)
+{
+    advance(100);
+    CLOCK_StartTimer(1, proto_cb);
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    for (int i = 0; i < 1000; i++)
+        _usleep(1000);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    EXPECT_EQ(CLOCK_getms(), t0 + 100);
+    EXPECT_TRUE(proto.calls.empty());
+    double wall = (double)(b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+    EXPECT_LT(wall, 0.5) << "the waits slept on the host";
+}
 // ---- Real time ---------------------------------------------------------------
 
 namespace {

@@ -240,6 +240,21 @@ void EMU_Idle(void)
     nanosleep(&ts, NULL);
 }
 
+// A chip driver's settle or sample wait (a few microseconds to a
+// millisecond). Real time: the host sleeps for it. Virtual time: the chips
+// on the emulated bus are ready at once and the wait is shorter than the
+// clock's millisecond step, so no time passes and nothing sleeps: the run
+// (and its SPI log) is the same as if the host had slept, only faster.
+void _usleep(u32 usec)
+{
+    if (virtual_time)
+        return;
+    struct timespec ts = {(time_t)(usec / 1000000), (long)(usec % 1000000) * 1000};
+    // The tick interrupts the sleep; sleep on for the rest of it.
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 // ---- Scheduler ----------------------------------------------------------
 
 void CLOCK_Init(void)

@@ -33,6 +33,10 @@ void EMU_ClockStop(void);
 void EMU_Idle(void);
 // Installs the virtual-time idle hook; NULL restores EMU_ClockAdvance.
 void EMU_SetIdleHook(void (*hook)(void));
+// The RF drivers' chip waits (_usleep, target.h) are also the clock's: in
+// real time the host sleeps; in virtual time they return at once and no
+// virtual time passes (the emulated chips are ready at once), so no wait of
+// a virtual-time run ever sleeps on the host.
 
 // Number of the tick signal (the benchmark and tests may block it).
 int EMU_ClockSignal(void);

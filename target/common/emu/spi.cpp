@@ -246,11 +246,6 @@ int SPI_ProtoGetPinConfig(int module, int state)
 
 void SPI_AVRProgramInit(void) {}
 
-void _usleep(u32 usec)
-{
-    usleep(usec);
-}
-
 // Chip resets: on the emulated bus every chip answers a reset as done.
 int CYRF_Reset(void) { return 1; }
 int A7105_Reset(void) { return 1; }
