@@ -157,6 +157,9 @@ proto_result_t TESTRF_Cmds(enum ProtoCmds cmd);
 // 16 bytes) and stores the telemetry it carries. Used by the receive window
 // of the DEVO callback.
 void DEVO_ParseTelemetryPacket(const u8 *rx, u8 len);
+// Takes one received DSM telemetry packet (16 bytes; a shorter reception is
+// ignored) and stores the values it carries.
+void DSM_ParseTelemetryPacket(const u8 *rx, u8 len);
 
 // ---- Option tables ----------------------------------------------------------
 // A null-terminated list of groups: the option name, its value strings, a

@@ -239,7 +239,17 @@ TEST_F(Framework, NoProtocolStartsReadyWithFrameworkDefaults)
 
 TEST_F(Framework, ProtocolWithoutImplementationAnswersDefaults)
 {
-    Model.protocol = PROTOCOL_DSMX;  // its module is fitted, its code not written yet
+    // A protocol whose module is fitted but whose code is not written yet.
+    int unwritten = PROTOCOL_NONE;
+    for (int p = PROTOCOL_NONE + 1; p < PROTOCOL_COUNT && unwritten == PROTOCOL_NONE; p++) {
+        Model.protocol = (u8)p;
+        PROTOCOL_Load(1);
+        if (PROTOCOL_HasModule(p) && PROTO_Cmds == nullptr)
+            unwritten = p;
+    }
+    if (unwritten == PROTOCOL_NONE)
+        GTEST_SKIP() << "every protocol with a fitted module is written";
+    Model.protocol = (u8)unwritten;
     PROTOCOL_Init(0);
     EXPECT_EQ(PROTO_Cmds, nullptr);
     EXPECT_EQ(PROTOCOL_State(), PROTOSTATE_LOADED | PROTOSTATE_READY);
