@@ -241,13 +241,15 @@ void PAGE_ShowModuleDialog(const char **missing)
 
 // ---- Permanent timer reset ----------------------------------------------------
 
+// "Ok" clears that permanent timer only: the other timers (a countdown
+// running in flight, say) keep counting where they are.
 static void reset_timer_cb(u8 state, void *data)
 {
     (void)data;
     forget_dialog();
     if (state == 1 && reset_timer >= 0 && reset_timer < NUM_TIMERS) {
         Model.timer[reset_timer].val = 0;
-        TIMER_Init();
+        TIMER_Reset((unsigned)reset_timer);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
 
 #include "buttons.h"
@@ -29,7 +30,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_ABOUT     */ {NULL, NULL, NULL, "About Orvantile", NULL},
     /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
     /* PAGEID_MIXER     */ {NULL, NULL, NULL, "Mixer", NULL},
-    /* PAGEID_TIMER     */ {NULL, NULL, NULL, "Timers", NULL},
+    /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {NULL, NULL, NULL, "Telemetry config", NULL},
     /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
     /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},

@@ -72,9 +72,9 @@ TEST(PagesE2E, MenusOpenWalkAndReturn)
     ExpectScreen(tmp + "/menu2.png", "menu2.png");
     auto s = TextScreens(r.out);
     ASSERT_EQ(s.size(), 4u);
-    // The model menu: a header and (in this build) no entries yet.
+    // The model menu: a header and its entries.
     EXPECT_GT(Lit(s[1], 0, 11), 0);
-    EXPECT_EQ(Lit(s[1], 11, 64), 0);
+    EXPECT_GT(Lit(s[1], 11, 64), 0);
     // Long EXIT from two levels down shows the main page; EXIT there stays.
     EXPECT_EQ(std::vector<std::string>(s[2].begin(), s[2].begin() + 10),
               std::vector<std::string>(s[0].begin(), s[0].begin() + 10));

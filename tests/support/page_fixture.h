@@ -1,7 +1,7 @@
 // Shared fixture for page tests: a private copy of the shipped file system as
 // the current directory, the shipped theme and fonts, and the event loop
 // driven on virtual time (the tick computes the channels, the button layer
-// runs every 10 ms and the 100 ms work -- page event, protocol dialogs,
+// and the input-change detector run every 10 ms and the 100 ms work -- page event, protocol dialogs,
 // timers, screen refresh -- every 100 ms). Include it in a test file and
 // derive from (or use) the `Pages` fixture.
 #pragma once
@@ -97,8 +97,10 @@ protected:
     {
         for (int i = 0; i < ms; i++) {
             EMU_ClockAdvance();
-            if (CLOCK_getms() % 10 == 0)
+            if (CLOCK_getms() % 10 == 0) {
                 BUTTON_Handler();
+                INPUT_CheckChanges();
+            }
             if (priority_ready & (1 << LOW_PRIORITY)) {
                 CLOCK_ClearReady(1 << LOW_PRIORITY);
                 PAGE_Event();

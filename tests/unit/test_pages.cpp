@@ -187,7 +187,7 @@ TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
     Model.pagecfg2.quickpage[0] = PAGEID_MODELMNU;
     Model.pagecfg2.quickpage[1] = PAGEID_SPLASH;  // never a quick page
     Model.pagecfg2.quickpage[2] = PAGEID_TXMENU;
-    Model.pagecfg2.quickpage[3] = PAGEID_TIMER;   // not in this build
+    Model.pagecfg2.quickpage[3] = PAGEID_LANGUAGE;  // not in this build
     Start();
     LongPress(BUT_UP);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
@@ -256,7 +256,17 @@ TEST_F(Pages, MenuMembershipFollowsMixerMode)
                 model_entries++;
         EXPECT_EQ(model_entries, mode == MIXER_ADVANCED ? 7 : 5);
         EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);
-        EXPECT_EQ(PAGE_MenuCount(MENU_MODEL), 0);
+        // The built pages of the model menu: Timers in both modes.
+        PAGE_ChangeByID(PAGEID_MODELMNU, 0);
+        auto &m = PAGE_Objects<menu_obj>();
+        std::vector<std::string> names;
+        for (int r = 0; r < SCROLLABLE_MAX_ROWS && (m.name[r].header.flags & OBJF_CONNECTED); r++)
+            names.push_back(LabelText(&m.name[r]));
+        EXPECT_NE(std::find(names.begin(), names.end(), "Timers"), names.end());
+        if (mode == MIXER_STANDARD) {
+            EXPECT_EQ(std::find(names.begin(), names.end(), "Mixer"), names.end());
+            EXPECT_EQ(std::find(names.begin(), names.end(), "Trims"), names.end());
+        }
     }
 }
 
