@@ -100,12 +100,14 @@ static constexpr ProtocolEntry protocol_entries[] = {
     // {PROTOCOL_TESTRF, TESTRF_Cmds},
 };
 
-// Every entry names a real protocol (not None) and no protocol twice.
+// Every entry names a real protocol (not None) and no protocol twice. (The
+// command functions are not compared with null here: under the sanitizers a
+// function's address is no constant expression; each entry names its
+// function anyway.)
 static constexpr bool protocol_entries_valid()
 {
     for (size_t i = 0; i < std::size(protocol_entries); i++) {
-        if (protocol_entries[i].id <= PROTOCOL_NONE || protocol_entries[i].id >= PROTOCOL_COUNT ||
-            protocol_entries[i].cmds == nullptr)
+        if (protocol_entries[i].id <= PROTOCOL_NONE || protocol_entries[i].id >= PROTOCOL_COUNT)
             return false;
         for (size_t j = 0; j < i; j++)
             if (protocol_entries[j].id == protocol_entries[i].id)
@@ -114,7 +116,7 @@ static constexpr bool protocol_entries_valid()
     return true;
 }
 static_assert(protocol_entries_valid(),
-              "protocol table: an entry is out of range, null or given twice");
+              "protocol table: an entry is out of range or given twice");
 
 static constexpr std::array<ProtoCmdFunc, PROTOCOL_COUNT> build_protocol_cmds()
 {
