@@ -79,6 +79,13 @@ static guiLabel_t headerLabel;
 
 static unsigned action_cb(u32 button, unsigned flags, void *data);
 
+// Page changes are refused while the page is modal (text entry) or a
+// dialog or the keyboard is open.
+static int page_change_allowed(void)
+{
+    return !modal && !GUI_IsModal();
+}
+
 int PAGE_IsAvailable(int page)
 {
     return page >= 0 && page < PAGEID_LAST && pages[page].init != NULL;
@@ -138,7 +145,7 @@ void PAGE_PushByID(enum PageID id, int page)
     }
     // A page that cannot be shown, or a change that is refused (modal page,
     // open dialog), leaves the stack alone so EXIT still pops what is shown.
-    if (!PAGE_IsAvailable(id) || modal || GUI_IsModal())
+    if (!PAGE_IsAvailable(id) || !page_change_allowed())
         return;
     page_stack++;
     *page_stack = (u8)id;
@@ -147,7 +154,8 @@ void PAGE_PushByID(enum PageID id, int page)
 
 void PAGE_Pop(void)
 {
-    if (modal)
+    // Refused like a push: the stack keeps matching the page on screen.
+    if (!page_change_allowed())
         return;
     if (page_stack - _page_stack >= 2) {
         page_stack--;
@@ -215,8 +223,10 @@ unsigned default_button_action_cb(u32 button, unsigned flags, void *data)
     if (!(button & BUTTON_BIT(BUT_EXIT)))
         return 0;
     if (flags & BUTTON_LONGPRESS) {
-        page_stack = _page_stack;
-        PAGE_Pop();
+        if (page_change_allowed()) {
+            page_stack = _page_stack;
+            PAGE_Pop();
+        }
     } else if (flags & BUTTON_RELEASE) {
         PAGE_Pop();
     }

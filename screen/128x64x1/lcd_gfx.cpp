@@ -29,6 +29,12 @@ void LCD_DrawFastHLine(u16 x, u16 y, u16 w, u16 color)
     LCD_DrawStop();
 }
 
+// Bresenham's walk along the major axis, from the end point nearer the
+// panel's origin. Coordinates are unsigned, so the walk never starts left
+// of or above the panel; it stops at the panel's far edge, and when the
+// minor position has run off the panel for good. The pixels on the panel
+// are exactly those of the whole walk, and an end point far off the panel
+// costs nothing.
 void LCD_DrawLine(u16 x0, u16 y0, u16 x1, u16 y1, u16 color)
 {
     int ax0 = x0, ay0 = y0, ax1 = x1, ay1 = y1;
@@ -49,7 +55,12 @@ void LCD_DrawLine(u16 x0, u16 y0, u16 x1, u16 y1, u16 color)
     int err = dx / 2;
     int ystep = ay0 < ay1 ? 1 : -1;
     int y = ay0;
-    for (int x = ax0; x <= ax1; x++) {
+    const int major_last = steep ? LCD_HEIGHT - 1 : LCD_WIDTH - 1;
+    const int minor_last = steep ? LCD_WIDTH - 1 : LCD_HEIGHT - 1;
+    const int end = ax1 < major_last ? ax1 : major_last;
+    for (int x = ax0; x <= end; x++) {
+        if (ystep > 0 && y > minor_last)
+            break;
         if (steep)
             LCD_DrawPixelXY(y, x, color);
         else

@@ -89,6 +89,78 @@ TEST_F(LcdGfx, Lines)
     EXPECT_EQ(LCD_Region(0, 0, 4, 5), Art({".#..", ".#..", ".#..", "..#.", "..#."}));
 }
 
+// The textbook walk over every point of the line, keeping the pixels that
+// fall on the panel: what a clipped line must still draw.
+std::string reference_line(long x0, long y0, long x1, long y1)
+{
+    std::vector<char> px(LCD_WIDTH * LCD_HEIGHT, 0);
+    bool steep = labs(y1 - y0) > labs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    long dx = x1 - x0, dy = labs(y1 - y0), err = dx / 2, y = y0;
+    for (long x = x0; x <= x1; x++) {
+        long px_x = steep ? y : x, px_y = steep ? x : y;
+        if (px_x >= 0 && px_x < LCD_WIDTH && px_y >= 0 && px_y < LCD_HEIGHT)
+            px[px_y * LCD_WIDTH + px_x] = 1;
+        err -= dy;
+        if (err < 0) {
+            y += y0 < y1 ? 1 : -1;
+            err += dx;
+        }
+    }
+    std::string s;
+    for (int r = 0; r < LCD_HEIGHT; r++) {
+        for (int c = 0; c < LCD_WIDTH; c++)
+            s += px[r * LCD_WIDTH + c] ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// End points off the panel (far right, far below, the u16 wrap of a
+// negative number): the part on the panel is exactly the whole line's.
+TEST_F(LcdGfx, LinesWithEndPointsOffThePanelKeepTheirPixels)
+{
+    const u16 cases[][4] = {
+        {10, 10, 65000, 30},      // almost flat, far right
+        {10, 10, 65000, 65000},   // diagonal out of the corner
+        {5, 60, 65535, 0},        // rising across the panel to the far right
+        {120, 3, 200, 63},        // leaves at the right edge
+        {3, 0, 40, 65535},        // steep, far below
+        {127, 63, 0, 0},          // the whole panel, backwards
+        {0, 70, 127, 10},         // starts below, comes onto the panel
+        {300, 10, 400, 20},       // wholly off to the right
+        {10, 65531, 20, 65535},   // wholly above (negative y as u16)
+        {65531, 5, 20, 40},       // starts left (negative x as u16)
+    };
+    for (const auto &c : cases) {
+        LCD_Clear(0);
+        LCD_DrawLine(c[0], c[1], c[2], c[3], 1);
+        EXPECT_EQ(LCD_Region(0, 0, LCD_WIDTH, LCD_HEIGHT), reference_line(c[0], c[1], c[2], c[3]))
+            << c[0] << "," << c[1] << " - " << c[2] << "," << c[3];
+    }
+    // Pseudo-random lines, end points on and off the panel.
+    u32 seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        u32 v = seed >> 8;
+        return (u16)(v % 4 == 0 ? v : v % 200);
+    };
+    for (int i = 0; i < 300; i++) {
+        u16 x0 = next(), y0 = next(), x1 = next(), y1 = next();
+        LCD_Clear(0);
+        LCD_DrawLine(x0, y0, x1, y1, 1);
+        ASSERT_EQ(LCD_Region(0, 0, LCD_WIDTH, LCD_HEIGHT), reference_line(x0, y0, x1, y1))
+            << x0 << "," << y0 << " - " << x1 << "," << y1;
+    }
+}
+
 TEST_F(LcdGfx, RoundRectOutlineAndFill)
 {
     const std::string outline = Art({

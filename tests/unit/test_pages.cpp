@@ -180,6 +180,35 @@ TEST_F(Pages, ModalFlagAndOpenDialogBlockPageChanges)
     EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
 }
 
+// A pop is refused like a push: with a dialog open (or the page modal) the
+// stack stays as it is, so the screen and the stack never disagree and the
+// EXIT after the dialog goes back exactly one level.
+TEST_F(Pages, PopWithDialogOpenOrModalPageKeepsTheStack)
+{
+    Start();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_TXMENU, 0);
+    ASSERT_EQ(PAGE_StackDepth(), 2);
+    PAGE_ShowLowBattDialog();
+    PAGE_Pop();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+    EXPECT_EQ(PAGE_StackDepth(), 2);
+    Click(BUT_ENTER);  // "Ok" closes the dialog
+    ASSERT_FALSE(PAGE_DialogVisible());
+
+    // Long EXIT handed to the EXIT rule while the page is modal.
+    PAGE_SetModal(1);
+    EXPECT_EQ(default_button_action_cb(BUTTON_BIT(BUT_EXIT), BUTTON_LONGPRESS, NULL), 1u);
+    EXPECT_EQ(PAGE_StackDepth(), 2);
+    PAGE_Pop();
+    EXPECT_EQ(PAGE_StackDepth(), 2);
+    PAGE_SetModal(0);
+
+    Click(BUT_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+    EXPECT_EQ(PAGE_StackDepth(), 1);
+}
+
 // ---- Quick pages ------------------------------------------------------------------
 
 TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
