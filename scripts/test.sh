@@ -5,19 +5,21 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 
-# A private X server for the tests that open the real window.
+# A private X server for the tests that open the real window. Xvfb picks a
+# free display itself and reports it once it accepts connections, so two
+# test runs on one machine cannot take the same one.
 if [ -z "$DISPLAY" ] || [ -n "$CI" ]; then
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { DISP=$n; break; }
-  done
-  Xvfb :$DISP -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_DIR=$(mktemp -d)
+  mkfifo "$XVFB_DIR/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XVFB_DIR/display" >/dev/null 2>&1 &
   XVFB_PID=$!
-  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  trap 'kill $XVFB_PID 2>/dev/null || true; rm -rf "$XVFB_DIR"' EXIT
+  read -r DISP <"$XVFB_DIR/display" || true
+  [ -n "$DISP" ] || { echo "Xvfb did not start"; exit 1; }
   export DISPLAY=:$DISP
-  sleep 1
 fi
 
 echo "== build (RelWithDebInfo)"

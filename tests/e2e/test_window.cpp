@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <time.h>
 
+#include <X11/Xlib.h>
+
 #include "common.h"
 #include "emu_run.h"
 
@@ -61,6 +63,24 @@ int wait_for(pid_t pid, int ms)
         sleep_ms(20);
     }
     return -1;
+}
+
+// What a window manager sends when the user closes a window.
+bool send_close_request(const std::string &win)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = (Window)strtoul(win.c_str(), nullptr, 0);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    Status st = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XCloseDisplay(d);
+    return st != 0;
 }
 
 struct Image {
@@ -135,14 +155,11 @@ protected:
     {
         if (!in_path("Xvfb") || !in_path("xdotool") || !in_path("xwd"))
             GTEST_SKIP() << "needs Xvfb, xdotool and xwd (xvfb, xdotool, x11-apps)";
-        int n = 150;
-        for (; n < 250; n++) {
-            std::string s = std::to_string(n);
-            if (access(("/tmp/.X11-unix/X" + s).c_str(), F_OK) && access(("/tmp/.X" + s + "-lock").c_str(), F_OK))
-                break;
-        }
-        std::string disp = ":" + std::to_string(n);
-        std::vector<std::string> a = {"Xvfb", disp, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+        // Xvfb picks a free display itself and writes its number to the
+        // pipe once it accepts connections: no race with other servers.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::vector<std::string> a = {"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
         std::vector<char *> argv;
         for (auto &s : a)
             argv.push_back(s.data());
@@ -151,11 +168,19 @@ protected:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawnp(&xvfb, "Xvfb", &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+        int rc = posix_spawnp(&xvfb, "Xvfb", &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; i < 250 && access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK); i++)
-            sleep_ms(20);
-        setenv("DISPLAY", disp.c_str(), 1);
+        close(fds[1]);
+        ASSERT_EQ(rc, 0);
+        std::string num;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            num += c;
+        close(fds[0]);
+        ASSERT_FALSE(num.empty()) << "Xvfb did not report its display";
+        setenv("DISPLAY", (":" + num).c_str(), 1);
     }
     // The emulator's window id (empty if none appeared within 10 s).
     std::string find_window()
@@ -168,6 +193,27 @@ protected:
                 sleep_ms(100);
         }
         return win;
+    }
+    // The close question's window id (empty if none appeared within `ms`).
+    std::string find_close_question(int ms = 5000)
+    {
+        for (int i = 0; i < ms / 100; i++) {
+            std::string ids = run_tool({"xdotool", "search", "--name", "Ruzu 7Z emulator"});
+            std::string id = ids.substr(0, ids.find('\n'));
+            if (!id.empty())
+                return id;
+            sleep_ms(100);
+        }
+        return "";
+    }
+    bool close_question_gone()
+    {
+        for (int i = 0; i < 30; i++) {
+            if (run_tool({"xdotool", "search", "--name", "Ruzu 7Z emulator"}).empty())
+                return true;
+            sleep_ms(100);
+        }
+        return false;
     }
     void TearDown() override
     {
@@ -242,6 +288,108 @@ TEST_F(Window, UsbModeShowsTheLogoUntilThePowerKey)
         wait_status(emu);
     }
     EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+}
+
+// Closing the window asks "Save changes before closing?". Escape goes back
+// to the running emulator (nothing saved, the keys work as before); Return
+// picks the default, "Save & Exit", which saves the changed model.
+TEST_F(Window, CloseQuestionEscapeGoesBackReturnSaves)
+{
+    std::string tmp = TEST_TempDir();
+    std::string root = fresh_root();
+    std::string shipped = slurp(root + "/models/model1.ini");
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(4000);
+    run_tool({"xdotool", "key", "--window", win, "--delay", "300", "shift+q", "shift+q"});
+    sleep_ms(500);
+
+    ASSERT_TRUE(send_close_request(win));
+    std::string q = find_close_question();
+    ASSERT_FALSE(q.empty()) << "no close question";
+    Image dlg = read_xwd(run_tool({"xwd", "-id", q, "-silent"}));
+    EXPECT_GT(dlg.w, 200) << "the question has room for its text and three buttons";
+    run_tool({"xdotool", "key", "--window", q, "Escape"});
+    EXPECT_TRUE(close_question_gone());
+    EXPECT_EQ(wait_for(emu, 1000), -1) << "Escape ended the emulator";
+    EXPECT_EQ(slurp(root + "/models/model1.ini"), shipped) << "Escape saved";
+
+    ASSERT_TRUE(send_close_request(win));
+    q = find_close_question();
+    ASSERT_FALSE(q.empty()) << "no close question the second time";
+    run_tool({"xdotool", "key", "--window", q, "Return"});
+    int status = wait_for(emu, 10000);
+    if (status < 0) {
+        kill(emu, SIGKILL);
+        wait_status(emu);
+    }
+    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    // The two trim steps were saved.
+    std::string saved = slurp(root + "/models/model1.ini");
+    EXPECT_NE(saved, shipped);
+    EXPECT_NE(saved.find("value=2,"), std::string::npos) << saved;
+}
+
+// Every value field shows its whole text: "-100.00%" (the throttle input
+// and channel 3 at start) keeps a margin before the field's right frame
+// instead of running into it.
+TEST_F(Window, ValueFieldsShowTheirWholeText)
+{
+    std::string tmp = TEST_TempDir();
+    std::string root = fresh_root();
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(3000);
+    Image img = read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
+    kill(emu, SIGTERM);
+    wait_status(emu);
+    ASSERT_EQ(img.w, 576);
+    auto px = [&](int x, int y) { return &img.rgb[((size_t)y * img.w + x) * 3]; };
+    auto white = [&](int x, int y) {
+        const u8 *p = px(x, y);
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    // A field's inside is white: find each one by the top row of its inside.
+    int fields = 0, full_width = 0;
+    for (int y = 1; y < img.h; y++) {
+        for (int x = 0; x < img.w; x++) {
+            if (!white(x, y) || white(x, y - 1))
+                continue;
+            int a = x;
+            while (x < img.w && white(x, y))
+                x++;
+            int b = x - 1;
+            if (b - a < 30)
+                continue;
+            int bottom = y;
+            while (bottom + 1 < img.h && white(a, bottom + 1))
+                bottom++;
+            int first = -1, last = -1;
+            for (int r = y; r <= bottom; r++)
+                for (int c = a; c <= b; c++) {
+                    const u8 *p = px(c, r);
+                    if (p[0] + p[1] + p[2] < 384) {
+                        if (first < 0 || c < first)
+                            first = c;
+                        last = c > last ? c : last;
+                    }
+                }
+            if (last < 0)
+                continue;  // the inside of a field below its top row
+            fields++;
+            EXPECT_GE(b - last, 2) << "text runs into the frame of the field at " << a << "," << y;
+            if (first - a <= 3)
+                full_width++;  // a value without leading blanks, like -100.00%
+        }
+    }
+    EXPECT_EQ(fields, 26);
+    EXPECT_GE(full_width, 3);
 }
 
 }  // namespace

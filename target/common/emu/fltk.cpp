@@ -123,22 +123,48 @@ static void update_channels(void *)
     }
 }
 
+// The window's close request. The question's default (Return) saves;
+// Escape, or a second close request while the question is open, cancels
+// and the emulator goes on running.
 static void close_window(Fl_Widget *, void *)
 {
-    static char save_label[32];
-    snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
-    int choice = fl_choice(" ", save_label, "Exit", NULL);
-    if (choice == 0)
+    fl_message_title("Ruzu 7Z emulator");
+    switch (fl_choice("Save changes before closing?", "Cancel", "Save && Exit", "Exit")) {
+    case 1:
         EMU_CloseSave();  // the firmware's power-off path saves and exits
-    else
+        break;
+    case 2:
         EMU_Exit(0);
+    default:
+        break;  // cancelled
+    }
+    // Key releases go to the focus widget: give the focus back.
+    if (main_window)
+        Fl::focus(main_window);
+}
+
+enum { FIELD_H = 15, FIELD_TEXT_SIZE = 10 };
+
+// Width of the value fields: the widest text the percentage format makes
+// for any input or channel value ("-327.68%" at most: channels stay within
+// the 16-bit range, digits are equally wide) plus the frame and the text
+// margins, and never less than the channel fields' 50 pixels.
+static int field_width(void)
+{
+    fl_open_display();
+    fl_font(FL_HELVETICA, FIELD_TEXT_SIZE);
+    int w = 0, h = 0;
+    fl_measure("-888.88%", w, h, 0);
+    w += Fl::box_dw(FL_DOWN_BOX) + 9;
+    return w > 50 ? w : 50;
 }
 
 static Fl_Output *make_field(int x, int y, int w, const char *label)
 {
-    Fl_Output *o = new Fl_Output(x, y, w, 15, label);
-    o->textsize(10);
-    o->labelsize(10);
+    Fl_Output *o = new Fl_Output(x, y, w, FIELD_H, label);
+    o->textfont(FL_HELVETICA);
+    o->textsize(FIELD_TEXT_SIZE);
+    o->labelsize(FIELD_TEXT_SIZE);
     o->visible_focus(0);
     return o;
 }
@@ -151,6 +177,10 @@ static void fltk_lcd_init(void)
     image_ypos = (WIN_H - LCD_H) / 2;
     image = new image_box(0, image_ypos, LCD_W, LCD_H);
 
+    // The fields stand where the handset's layout puts them; wider ones
+    // keep their left edge, the last column keeps clear of the window edge.
+    const int fw = field_width();
+    const int raw_w = fw > 60 ? fw : 60;
     char name[16];
     for (int i = 0; i < NUM_HANDSET_INPUTS; i++) {
         if (i < NUM_STICK_INPUTS)
@@ -158,12 +188,18 @@ static void fltk_lcd_init(void)
         else
             strlcpy(raw_labels[i], INPUT_SourceName(name, i + 1), 10);
         int col = i / 7, row = i % 7;
-        raw[i] = make_field(col ? 486 : 346, 5 + 20 * row, 60, raw_labels[i]);
+        int x = col ? 486 : 346;
+        if (col && x + raw_w > WIN_W - 4)
+            x = WIN_W - 4 - raw_w;
+        raw[i] = make_field(x, 5 + 20 * row, raw_w, raw_labels[i]);
     }
     for (int c = 0; c < NUM_OUT_CHANNELS; c++) {
         snprintf(final_labels[c], sizeof(final_labels[c]), "Ch%d", c + 1);
         static const int xs[3] = {306, 406, 516};
-        final_[c] = make_field(xs[c / 4], 155 + 20 * (c % 4), 50, final_labels[c]);
+        int x = xs[c / 4];
+        if (c / 4 == 2 && x + fw > WIN_W - 4)
+            x = WIN_W - 4 - fw;
+        final_[c] = make_field(x, 155 + 20 * (c % 4), fw, final_labels[c]);
     }
     main_window->end();
     main_window->show();
