@@ -72,12 +72,28 @@ inline int Lit(const std::vector<std::string> &s, int y0, int y1)
 }
 
 // The shipped file system with the trainer model on a fixed ID, so that
-// DEVO does not bind at every start.
+// DEVO does not bind at start (the shipped model has one; this keeps the
+// tests' screens the same should it lose it).
 inline std::string RootWithFixedId()
 {
     std::string root = fresh_root();
     std::string m = slurp(root + "/models/model1.ini");
-    m.replace(m.find("[radio]\n"), 8, "[radio]\nfixed_id=123456\n");
+    if (m.find("\nfixed_id=") == std::string::npos) {
+        m.replace(m.find("[radio]\n"), 8, "[radio]\nfixed_id=123456\n");
+        spit(root + "/models/model1.ini", m);
+    }
+    return root;
+}
+
+// The shipped file system with the trainer model on an automatic ID: DEVO
+// binds for 12 s at start.
+inline std::string RootBindingAtStart()
+{
+    std::string root = fresh_root();
+    std::string m = slurp(root + "/models/model1.ini");
+    size_t at = m.find("\nfixed_id=");
+    if (at != std::string::npos)
+        m.erase(at + 1, m.find('\n', at + 1) - at);
     spit(root + "/models/model1.ini", m);
     return root;
 }

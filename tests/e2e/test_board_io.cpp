@@ -33,9 +33,10 @@ void set_line(const std::string &file, const std::string &key, const std::string
 }
 
 // The shipped model 1 runs DEVO on the CYRF6936 with six channels and
-// telemetry off: after binding, one packet every 2400 ms (the protocol's
-// microseconds counted as the tick's milliseconds), the two channel groups
-// in turn and the failsafe beacon as every tenth packet.
+// telemetry off, on its fixed ID: no bind packets, one packet every
+// 2400 ms from the start (the protocol's microseconds counted as the tick's
+// milliseconds), the two channel groups in turn and the failsafe beacon as
+// every tenth packet.
 TEST(BoardIo, SpiLogShowsTheDevoPacketStream)
 {
     std::string root = fresh_root();
@@ -53,7 +54,9 @@ TEST(BoardIo, SpiLogShowsTheDevoPacketStream)
     ASSERT_GE(packets.size(), 24u);
     for (size_t i = 1; i < packets.size(); i++)
         EXPECT_EQ(packets[i].first - packets[i - 1].first, 2400u) << i;
-    EXPECT_EQ(packets[0].second, 0x8A);  // binding starts the stream
+    EXPECT_EQ(packets[0].second, 0x8B);  // bound at once: the first channel group
+    for (auto &p : packets)
+        EXPECT_NE(p.second, 0x8A) << "a bind packet at " << p.first;
     size_t beacon = 0;
     while (beacon < packets.size() && packets[beacon].second != 0x87)
         beacon++;

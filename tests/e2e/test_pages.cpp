@@ -9,9 +9,11 @@
 
 namespace {
 
+// What a new user sees on the shipped file system: the splash, then the
+// main page (the shipped models have fixed IDs, so no bind box hides it).
 TEST(PagesE2E, SplashThenMainPageThatFollowsTheSticks)
 {
-    std::string root = RootWithFixedId();
+    std::string root = fresh_root();
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root},
                           "wait 300\nscreen " + tmp + "/splash.png\n"
@@ -106,7 +108,7 @@ TEST(PagesE2E, SafetyDialogHoldsTheRadioUntilEverySourceIsSafe)
 
 TEST(PagesE2E, DevoBindShowsCountdownAndEnterStopsIt)
 {
-    std::string root = fresh_root();  // the trainer model binds at start
+    std::string root = RootBindingAtStart();
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root},
                           "wait 1200\nscreen " + tmp + "/bind.png\n"

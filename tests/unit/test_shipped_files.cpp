@@ -2,6 +2,8 @@
 // diagnostic, and the shipped models survive a write / read / write cycle.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "config_files_util.h"
 #include "config/model.h"
 #include "config/tx.h"
@@ -50,6 +52,26 @@ TEST(ShippedFiles, TransmitterAndHardwareLoadCleanly)
     EXPECT_EQ(Transmitter.module_enable[A7105].port, 0u);
     EXPECT_EQ(Transmitter.calibration[2].zero, 2048);
     EXPECT_FALSE(CONFIG_IsTxChanged());
+}
+
+// A shipped model binds only when the user asks: each has its fixed ID
+// (protocols such as DEVO bind for seconds at every start without one,
+// hiding the splash screen), no two the same.
+TEST(ShippedFiles, EveryModelHasItsOwnFixedId)
+{
+    EnterShippedFilesystem();
+    ConsoleCapture con;
+    std::set<u32> ids;
+    for (int n : ShippedModelNumbers()) {
+        if (n == 0)
+            continue;  // default.ini: what a new model starts from
+        SCOPED_TRACE(ModelPath(n));
+        CONFIG_ReadModel((u8)n);
+        EXPECT_NE(Model.fixed_id, 0u);
+        EXPECT_LE(Model.fixed_id, 999999u);  // what the fixed-ID keyboard allows
+        EXPECT_TRUE(ids.insert(Model.fixed_id).second);
+    }
+    EXPECT_GE(ids.size(), 4u);
 }
 
 TEST(ShippedFiles, EveryModelTemplateAndLayoutLoadsWithoutDiagnostics)
