@@ -4,11 +4,13 @@
 #include "pages/128x64x1/pages.h"
 
 // Every page's handlers, for the page table.
+#include "pages/128x64x1/calibrate.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
+#include "pages/128x64x1/tx_configure.h"
 
 #include "buttons.h"
 #include "config/display.h"
@@ -35,7 +37,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
     /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
     /* PAGEID_VOICECFG  */ {NULL, NULL, NULL, "Voice config", NULL},
-    /* PAGEID_TXCFG     */ {NULL, NULL, NULL, "Transmitter config", NULL},
+    /* PAGEID_TXCFG     */ {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config", PAGE_TxConfigureResetState},
     /* PAGEID_CHANMON   */ {NULL, NULL, NULL, "Channel monitor", NULL},
     /* PAGEID_TELEMMON  */ {NULL, NULL, NULL, "Telemetry monitor", NULL},
     /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test", NULL},
@@ -46,7 +48,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_REORDER   */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_LANGUAGE  */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_CALIB     */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
     /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_PROTOCFG  */ {NULL, NULL, NULL, "", NULL},
