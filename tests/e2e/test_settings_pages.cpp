@@ -77,6 +77,27 @@ TEST(SettingsE2E, PermanentTimerResetThroughTheDialog)
     EXPECT_EQ(after.find("\nval="), std::string::npos) << after;
 }
 
+// The shipped standard-mode helicopter: its timer switch only toggles
+// between none and the throttle channel (Ch3 there), ENT inverts it, and
+// there is no reset switch.
+TEST(SettingsE2E, StandardHelicopterTimerSwitchTogglesTheThrottleChannel)
+{
+    std::string root = fresh_root();
+    std::string tx = slurp(root + "/tx.ini");
+    tx.replace(tx.find("current_model=1"), 15, "current_model=3");
+    spit(root + "/tx.ini", tx);
+    std::string tmp = TEST_TempDir();
+    EmuResult r = run_emu({"--headless", "--fs", root},
+                          std::string(TO_TIMERS) + "tap Down\ntap Right\n"
+                          "screen " + tmp + "/none.png\n"
+                          "tap Right\ntap Enter\nscreen " + tmp + "/inverted.png\npower\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectScreen(tmp + "/none.png", "timers_heli_none.png");
+    ExpectScreen(tmp + "/inverted.png", "timers_heli_inverted.png");
+    std::string m = slurp(root + "/models/model3.ini");
+    EXPECT_NE(m.find("[timer1]\ntype=countdown\nsrc=!Ch3\ntime=300\n"), std::string::npos) << m;
+}
+
 // ---- Transmitter configuration -------------------------------------------------
 
 // From the main page to "Configure": main menu, transmitter menu, its first
