@@ -4,9 +4,11 @@
 #include "pages/128x64x1/pages.h"
 
 // Every page's handlers, for the page table.
+#include "pages/128x64x1/advanced/mixer_page.h"
 #include "pages/128x64x1/calibrate.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/reorder_list.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
@@ -14,6 +16,7 @@
 
 #include "buttons.h"
 #include "config/display.h"
+#include "music.h"
 #include "protocol/interface.h"
 
 struct pagemem pagemem;
@@ -31,7 +34,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_USB       */ {NULL, NULL, NULL, "USB", NULL},
     /* PAGEID_ABOUT     */ {NULL, NULL, NULL, "About Orvantile", NULL},
     /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
-    /* PAGEID_MIXER     */ {NULL, NULL, NULL, "Mixer", NULL},
+    /* PAGEID_MIXER     */ {PAGE_MixerInit, PAGE_MixerEvent, NULL, "Mixer", PAGE_MixerResetState},
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {NULL, NULL, NULL, "Telemetry config", NULL},
     /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
@@ -43,10 +46,10 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test", NULL},
     /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome", PAGE_SplashResetState},
     /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_MIXTEMPL  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_MIXTEMPL  */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, "", NULL},
     /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_REORDER   */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_REORDER   */ {PAGE_ReorderInit, NULL, NULL, "", PAGE_ReorderResetState},
     /* PAGEID_LANGUAGE  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
     /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
@@ -346,6 +349,15 @@ void PAGE_Test(void)
         pages[PAGEID_RANGE].exit();
     if (pages[PAGEID_RANGE].init)
         pages[PAGEID_RANGE].init(0);
+}
+
+int PAGE_SaveMixerSetup(const struct mixer_page *mp)
+{
+    if (!MIXPAGE_CommitChannel(mp))
+        return 0;
+    MUSIC_Play(MUSIC_SAVING);
+    BUTTON_InterruptLongPress();
+    return 1;
 }
 
 void PAGE_ResetState(void)

@@ -146,6 +146,11 @@ int PAGE_QuickPage(u32 buttons, u8 flags, void *data);
 void PAGE_ChangeQuick(int dir);
 u8 PAGE_TelemStateCheck(char *str, int strlen);
 void PAGE_Test(void);
+// Commits the channel edited in the mixer editor (template, then mixers),
+// plays the "saving" tune and ends the long press. 0 when the mixer table
+// has no room: the model is unchanged, a warning shows and no tune plays.
+struct mixer_page;
+int PAGE_SaveMixerSetup(const struct mixer_page *mp);
 // Depth of the page stack (0: only the main page); for tests.
 int PAGE_StackDepth(void);
 // Power-on state of the framework, the menus, the splash and the dialogs

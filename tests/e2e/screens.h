@@ -97,3 +97,29 @@ inline std::string RootBindingAtStart()
     spit(root + "/models/model1.ini", m);
     return root;
 }
+
+// `root` with quick page slot 1 of the shipped layout set to `page` (by
+// name), so a long UP on the main page opens it whatever the menus list.
+inline void SetQuickPage(const std::string &root, const std::string &page)
+{
+    std::string l = slurp(root + "/layout/default.ini");
+    size_t at = l.find("quickpage1=");
+    size_t end = l.find('\n', at);
+    l.replace(at, end - at, "quickpage1=" + page);
+    spit(root + "/layout/default.ini", l);
+}
+
+// Script lines: a long UP on the main page (the first quick page), and
+// `n` taps of button `b`.
+inline std::string QuickPageKeys()
+{
+    return "press Up\nwait 700\nrelease Up\nwait 300\n";
+}
+
+inline std::string Taps(const std::string &b, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += "tap " + b + "\n";
+    return s;
+}

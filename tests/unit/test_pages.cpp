@@ -295,6 +295,8 @@ TEST_F(Pages, MenuMembershipFollowsMixerMode)
         if (mode == MIXER_STANDARD) {
             EXPECT_EQ(std::find(names.begin(), names.end(), "Mixer"), names.end());
             EXPECT_EQ(std::find(names.begin(), names.end(), "Trims"), names.end());
+        } else {
+            EXPECT_NE(std::find(names.begin(), names.end(), "Mixer"), names.end());
         }
     }
 }
