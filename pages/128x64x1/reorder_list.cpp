@@ -77,6 +77,22 @@ static void remove_entry(void)
     clamp_choices();
 }
 
+// Scrolls the list as little as needed to show entry `row` (the rows hold
+// no selectable object, so the list cannot be scrolled by selecting one).
+static void show_entry(int row)
+{
+    guiScrollable_t *list = &gui->scrollable;
+    int top = GUI_ScrollableCurrentRow(list);
+    int rows = GUI_ScrollableVisibleRows(list);
+    if (row < top)
+        top = row;
+    else if (rows > 0 && row >= top + rows)
+        top = row - rows + 1;
+    else
+        return;
+    GUI_ShowScrollableRowOffset(list, top << 8);
+}
+
 static void redraw_all(void)
 {
     GUI_Redraw(&gui->value);
@@ -124,7 +140,7 @@ void PAGE_ReorderAction(enum ReorderButton button)
     }
     if (PAGE_GetID() == PAGEID_REORDER) {
         redraw_all();
-        GUI_ShowScrollableRowCol(&gui->scrollable, rl.selected, 0);
+        show_entry(rl.selected);
     }
 }
 
@@ -152,7 +168,7 @@ static const char *selected_cb(guiObject_t *obj, int dir, void *data)
     int max = rl.count ? rl.count - 1 : 0;
     rl.selected = (u8)GUI_TextSelectHelper(rl.selected, 0, max, (s8)dir, 1, 5, &changed);
     if (changed)
-        GUI_ShowScrollableRowCol(&gui->scrollable, rl.selected, 0);
+        show_entry(rl.selected);
     return entry_text(rl.list[rl.selected]);
 }
 

@@ -98,24 +98,32 @@ static int used(const struct Mixer *m)
     return (m->src & SOURCE_NUMBER_MASK) != 0;
 }
 
-int MIXPAGE_ReorderChannels(const u8 *list)
+// The old channel now at position j (an entry that names nothing keeps the
+// channel in place).
+static int old_channel(const u8 *list, int j)
 {
-    // The old channel now at position j (an entry that names nothing keeps
-    // the channel in place).
-    auto old_of = [list](int j) {
-        int e = list[j];
-        return e >= 1 && e <= NUM_CHANNELS ? e - 1 : j;
-    };
-    // "Copy To" duplicates a channel's mixers: count before touching
-    // anything.
+    int e = list[j];
+    return e >= 1 && e <= NUM_CHANNELS ? e - 1 : j;
+}
+
+// Mixers a channel reorder needs: "Copy To" duplicates a channel's mixers.
+static int reorder_need(const u8 *list)
+{
     int need = 0;
     for (int j = 0; j < NUM_CHANNELS; j++)
         for (const struct Mixer &m : Model.mixers)
-            if (used(&m) && m.dest == old_of(j))
+            if (used(&m) && m.dest == old_channel(list, j))
                 need++;
+    return need;
+}
+
+int MIXPAGE_ReorderChannels(const u8 *list)
+{
+    auto old_of = [list](int j) { return old_channel(list, j); };
+    // Counted before anything moves.
+    int need = reorder_need(list);
     if (need > NUM_MIXERS) {
         tfp_printf("Need %d free mixers, but only %d are available\n", need, NUM_MIXERS);
-        no_room_text(need, NUM_MIXERS);
         return 0;
     }
     // Every move reads the records as they were before the reorder.
@@ -160,8 +168,8 @@ static const char *channel_text_cb(u8 entry)
 
 static void channel_reorder_done(u8 *list)
 {
-    if (list)
-        MIXPAGE_ReorderChannels(list);
+    if (list && !MIXPAGE_ReorderChannels(list))
+        no_room_text(reorder_need(list), NUM_MIXERS);
 }
 
 static void show_channel_reorder(void)
@@ -218,13 +226,23 @@ static void rename_done_cb(guiObject_t *obj, void *data)
         CONFIG_SaveModelIfNeeded();
     }
     callback_result = 0;
+    // The list comes back where it was.
+    PAGE_MixerInit(0);
+    guiObject_t *sel = GUI_ShowScrollableRowOffset(&gui->scrollable, current_selected);
+    if (sel)
+        GUI_SetSelected(sel);
 }
 
+// The keyboard takes the whole screen: the list is removed while it is open
+// (so no key reaches a row button behind it) and rebuilt when it closes.
 static void start_rename(unsigned ch)
 {
     int v = (int)ch - NUM_OUT_CHANNELS;
     if (v < 0 || v >= NUM_VIRTUAL_CHANNELS)
         return;
+    PAGE_SaveCurrentPos();
+    PAGE_SetScrollable(NULL, NULL);
+    PAGE_RemoveAllObjects();
     PAGE_SetModal(1);
     if (Model.virtname[v][0])
         strlcpy(rename_buf, Model.virtname[v], sizeof(Model.virtname[0]));
