@@ -11,9 +11,10 @@
 
 namespace {
 
-// From the main page (after the splash) to the Timers page: main menu,
-// model menu, its first entry.
-const char *const TO_TIMERS = "wait 4000\ntap Enter\ntap Enter\ntap Enter\n";
+// From the main page (after the splash) to the Timers page: the shipped
+// layout's second quick page, a long DOWN on the main page (the model
+// menu's order changes as its pages are built).
+const char *const TO_TIMERS = "wait 4000\npress Down\nwait 700\nrelease Down\nwait 300\n";
 
 // Timer 1 of the trainer model made a one-minute countdown on HOLD1 on
 // screen: it counts down on the main page while HOLD is on, stands while
