@@ -15,6 +15,9 @@ namespace {
 // layout's second quick page, a long DOWN on the main page (the model
 // menu's order changes as its pages are built).
 const char *const TO_TIMERS = "wait 4000\npress Down\nwait 700\nrelease Down\nwait 300\n";
+// In standard mixer mode (no Mixer entry) through the menus: main menu,
+// model menu, its first entry.
+const char *const TO_TIMERS_STANDARD = "wait 4000\ntap Enter\ntap Enter\ntap Enter\n";
 
 // Timer 1 of the trainer model made a one-minute countdown on HOLD1 on
 // screen: it counts down on the main page while HOLD is on, stands while
@@ -89,7 +92,7 @@ TEST(SettingsE2E, StandardHelicopterTimerSwitchTogglesTheThrottleChannel)
     spit(root + "/tx.ini", tx);
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root},
-                          std::string(TO_TIMERS) + "tap Down\ntap Right\n"
+                          std::string(TO_TIMERS_STANDARD) + "tap Down\ntap Right\n"
                           "screen " + tmp + "/none.png\n"
                           "tap Right\ntap Enter\nscreen " + tmp + "/inverted.png\npower\n");
     ASSERT_EQ(r.status, 0) << r.err;
