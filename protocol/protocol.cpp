@@ -54,9 +54,9 @@ struct ProtocolEntry {
 };
 static constexpr ProtocolEntry protocol_entries[] = {
     {PROTOCOL_DEVO, DEVO_Cmds},
-    // {PROTOCOL_WK2801, WK2x01_Cmds},
-    // {PROTOCOL_WK2601, WK2x01_Cmds},
-    // {PROTOCOL_WK2401, WK2x01_Cmds},
+    {PROTOCOL_WK2801, WK2x01_Cmds},
+    {PROTOCOL_WK2601, WK2x01_Cmds},
+    {PROTOCOL_WK2401, WK2x01_Cmds},
     {PROTOCOL_DSM2, DSM2_Cmds},
     {PROTOCOL_DSMX, DSM2_Cmds},
     {PROTOCOL_J6PRO, J6PRO_Cmds},
@@ -67,8 +67,8 @@ static constexpr ProtocolEntry protocol_entries[] = {
     // {PROTOCOL_FRSKY2WAY, FRSKY2WAY_Cmds},
     // {PROTOCOL_FRSKY1WAY, FRSKY1WAY_Cmds},
     // {PROTOCOL_FRSKYX, FRSKYX_Cmds},
-    // {PROTOCOL_SKYARTEC, SKYARTEC_Cmds},
-    // {PROTOCOL_SFHSS, SFHSS_Cmds},
+    {PROTOCOL_SKYARTEC, SKYARTEC_Cmds},
+    {PROTOCOL_SFHSS, SFHSS_Cmds},
     // {PROTOCOL_V202, V202_Cmds},
     // {PROTOCOL_SLT, SLT_Cmds},
     // {PROTOCOL_HiSky, HiSky_Cmds},
