@@ -85,6 +85,9 @@ u8 PROTOSPI_xfer(u8 byte);
 // TxModule), so the bus knows which chip a transfer belongs to.
 void SPI_ChipSelect(int module, int selected);
 u8 PROTOSPI_read3wire(void);
+// Non-zero when models of the RF chips answer on the bus (the emulator's
+// `--radio chips`); 0 on the echoing bus, where nothing ever answers.
+int PROTOSPI_ChipsAttached(void);
 int SPI_ConfigSwitch(unsigned int csn_high, unsigned int csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
 void SPI_AVRProgramInit(void);

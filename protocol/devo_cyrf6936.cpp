@@ -448,7 +448,12 @@ static u16 devo_telemetry_cb(void)
         DEVO_ParseTelemetryPacket(rx, len);
     }
     CYRF_SetTxRxMode(TX_EN);
-    // No receiver answers on the emulated bus: make up a packet of random
+    if (PROTOSPI_ChipsAttached()) {
+        // A chip answers: only what it received counts.
+        txState = 0;
+        return 200;
+    }
+    // No receiver answers on the echoing bus: make up a packet of random
     // values, so the telemetry screens show changing data. Bytes 13..15 still
     // hold the whitened ID of the last packet sent, so it passes the ID check.
     packet[0] = (u8)('0' + rand32() % 7);

@@ -32,6 +32,14 @@ static u16 (*volatile timer_callback)(void);
 
 static int virtual_time;
 static volatile u32 virtual_ms;
+// Microsecond clock of virtual time: the current millisecond boundary, and
+// the microsecond now (a real-rate protocol callback runs at its deadline,
+// before the boundary of the tick that runs it).
+static u64 virtual_tick_us;
+static u64 virtual_us;
+// Real-rate protocol timer: deadline in microseconds of the virtual clock.
+static int protocol_us;
+static u64 proto_deadline_us;
 static volatile int tick_on;           // CLOCK_Init done and not stopped
 static volatile u32 first_tick;        // no tick before this time (ms)
 static volatile sig_atomic_t in_tick;  // ALARMhandler is running
@@ -53,6 +61,13 @@ u32 CLOCK_getms(void)
     if (virtual_time)
         return virtual_ms;
     return (u32)(mono_ns() / 1000000);
+}
+
+u64 EMU_ClockMicros(void)
+{
+    if (virtual_time)
+        return virtual_us;
+    return (u64)mono_ns() / 1000;
 }
 
 // ---- Real-time timer ----------------------------------------------------
@@ -200,7 +215,12 @@ void EMU_ClockSetVirtual(int on, u32 start_ms)
 {
     virtual_time = on != 0;
     virtual_ms = start_ms;
+    virtual_tick_us = (u64)start_ms * 1000;
+    virtual_us = virtual_tick_us;
 }
+
+void EMU_ClockSetProtocolMicros(int on) { protocol_us = on != 0; }
+int EMU_ClockProtocolMicros(void) { return protocol_us && virtual_time; }
 
 int EMU_ClockIsVirtual(void) { return virtual_time; }
 
@@ -209,6 +229,8 @@ void EMU_ClockAdvance(void)
     if (!virtual_time)
         return;
     virtual_ms = virtual_ms + 1;
+    virtual_tick_us += 1000;
+    virtual_us = virtual_tick_us;
     // A busy wait inside the tick only lets the time pass.
     if (tick_on && !in_tick && CLOCK_Reached(virtual_ms, first_tick)) {
         in_tick = 1;
@@ -294,9 +316,10 @@ void CLOCK_ClearMsecCallback(int cb)
 void CLOCK_StartTimer(unsigned int us, u16 (*cb)(void))
 {
     // The protocols give delays in microseconds; the emulated clock counts
-    // each unit as one millisecond.
+    // each unit as one millisecond, or as a microsecond at real rate.
     timer_callback = cb;
     msec_cbtime[LAST_PRIORITY] = CLOCK_getms() + us;
+    proto_deadline_us = EMU_ClockMicros() + us;  // real rate (virtual time)
     __atomic_fetch_or(&timer_enable, (u8)(1 << LAST_PRIORITY), __ATOMIC_SEQ_CST);
     reschedule();
 }
@@ -333,9 +356,29 @@ void medium_priority_cb(void) { MIXER_CalcChannels(); }
 // board is a signal handler.
 int CLOCK_InTick(void) { return in_tick != 0; }
 
+// Real rate: every protocol callback due up to the end of this millisecond
+// runs, in order, with the microsecond clock at its deadline. Each run moves
+// the deadline on by at least 1 us, or to the next tick for a result of 0,
+// so the loop ends.
+static void run_protocol_us(void)
+{
+    const u64 now = virtual_tick_us;
+    while ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback && proto_deadline_us <= now) {
+        virtual_us = proto_deadline_us;
+        u16 next = timer_callback();
+        if (next)
+            proto_deadline_us += next;
+        else
+            proto_deadline_us = now + 1000;
+    }
+    virtual_us = now;
+}
+
 void ALARMhandler(void)
 {
-    if ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback &&
+    if (protocol_us && virtual_time) {
+        run_protocol_us();
+    } else if ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback &&
         CLOCK_Reached(CLOCK_getms(), msec_cbtime[LAST_PRIORITY])) {
         u16 next = timer_callback();
         // 0: called again on the next tick (unless the callback stopped it).

@@ -70,6 +70,8 @@ struct EmuOptions {
     const char *fs_root;  // file-system root
     const char *wav;      // WAV recording of the buzzer
     const char *spi_log;  // SPI transfer log
+    int radio_chips;      // --radio chips: chip models answer on the bus
+    int protocol_us;      // --protocol-us: real-rate protocol timer
 };
 extern struct EmuOptions emu_options;
 

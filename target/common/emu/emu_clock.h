@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 typedef uint32_t u32;
+typedef uint64_t u64;
 
 // Selects virtual time (on != 0) before CLOCK_Init; the clock then starts at
 // start_ms (a test can start just below the 2^32 wrap).
@@ -37,6 +38,22 @@ void EMU_SetIdleHook(void (*hook)(void));
 // real time the host sleeps; in virtual time they return at once and no
 // virtual time passes (the emulated chips are ready at once), so no wait of
 // a virtual-time run ever sleeps on the host.
+
+// The clock in microseconds: in virtual time the current millisecond times
+// 1000, or, while a protocol callback runs at real rate, the microsecond it
+// was due; in real time CLOCK_MONOTONIC. It never wraps. The RF chip models
+// time their transfers by it.
+u64 EMU_ClockMicros(void);
+
+// Real-rate protocol timing (virtual time only, the headless board's
+// --protocol-us): the protocol timer counts the delays the protocols give
+// (CLOCK_StartTimer and the callbacks' results) as microseconds, and each
+// callback runs at the microsecond it is due, inside the tick of the
+// millisecond in which that microsecond falls. A callback that returns 0
+// runs again at the next tick. Off (the default), every unit is a
+// millisecond, as the tick always counted them.
+void EMU_ClockSetProtocolMicros(int on);
+int EMU_ClockProtocolMicros(void);
 
 // Number of the tick signal (the benchmark and tests may block it).
 int EMU_ClockSignal(void);

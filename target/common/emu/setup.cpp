@@ -1,6 +1,7 @@
 // Command line of the emulator:
-//   ruzu7z-emu [--fs DIR] [--wav FILE] [--spi-log FILE]
+//   ruzu7z-emu [--fs DIR] [--wav FILE] [--spi-log FILE] [--radio echo|chips]
 //   ruzu7z-emu --headless [--script FILE] [--fs DIR] [--wav FILE] [--spi-log FILE]
+//              [--radio echo|chips] [--protocol-us]
 // The script is read and checked completely before anything else happens.
 #include <errno.h>
 #include <stdio.h>
@@ -12,13 +13,15 @@
 #include "common.h"
 #include "emu.h"
 #include "emu_clock.h"
+#include "radio.h"
 #include "script.h"
 #include "sound.h"
 
 struct EmuOptions emu_options;
 
 static const char usage[] =
-    "usage: ruzu7z-emu [--headless [--script FILE]] [--fs DIR] [--wav FILE] [--spi-log FILE]\n"
+    "usage: ruzu7z-emu [--headless [--script FILE] [--protocol-us]] [--fs DIR] [--wav FILE]\n"
+    "                  [--spi-log FILE] [--radio echo|chips]\n"
     "  (no option)      open the emulator window\n"
     "  --headless       run without window and sound device on simulated time,\n"
     "                   driven by a script (standard input without --script)\n"
@@ -26,6 +29,10 @@ static const char usage[] =
     "  --fs DIR         file-system root (default filesystem/ruzu7z)\n"
     "  --wav FILE       record everything the buzzer plays (44.1 kHz WAV)\n"
     "  --spi-log FILE   log the RF modules' SPI bus, one line per transaction\n"
+    "  --radio MODE     echo: the bus echoes every byte (default); chips: models\n"
+    "                   of the RF chips answer\n"
+    "  --protocol-us    headless: the protocol timer counts microseconds on the\n"
+    "                   simulated clock (real air timing) instead of milliseconds\n"
     "  --help           this text\n";
 
 static void err(const char *a, const char *b = "")
@@ -47,7 +54,7 @@ static std::string absolute(const char *path)
     return std::string(cwd) + "/" + path;
 }
 
-static std::string opt_script, opt_fs, opt_wav, opt_spi;
+static std::string opt_script, opt_fs, opt_wav, opt_spi, opt_radio;
 
 static int read_all(FILE *fh, std::string *out)
 {
@@ -61,7 +68,8 @@ static int read_all(FILE *fh, std::string *out)
 int EMU_Setup(int argc, char **argv)
 {
     memset(&emu_options, 0, sizeof(emu_options));
-    int has_script = 0;
+    int has_script = 0, protocol_us = 0;
+    opt_radio = "echo";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&](std::string *dst) {
@@ -86,6 +94,14 @@ int EMU_Setup(int argc, char **argv)
             value(&opt_wav);
         } else if (a == "--spi-log") {
             value(&opt_spi);
+        } else if (a == "--radio") {
+            value(&opt_radio);
+            if (opt_radio != "echo" && opt_radio != "chips") {
+                err("--radio needs echo or chips, not ", opt_radio.c_str());
+                exit(2);
+            }
+        } else if (a == "--protocol-us") {
+            protocol_us = 1;
         } else {
             err("unknown option ", a.c_str());
             ssize_t r = write(2, usage, sizeof(usage) - 1);
@@ -97,6 +113,14 @@ int EMU_Setup(int argc, char **argv)
         err("--script needs --headless");
         exit(2);
     }
+    if (protocol_us && !emu_options.headless) {
+        err("--protocol-us needs --headless");
+        exit(2);
+    }
+    // The script checks its radio commands against the mode.
+    EMU_RadioSetMode(opt_radio == "chips" ? EMU_RADIO_CHIPS : EMU_RADIO_ECHO);
+    emu_options.radio_chips = opt_radio == "chips";
+    emu_options.protocol_us = protocol_us;
 
     const struct EmuBoard *board = &headless_board;
     if (!emu_options.headless) {
@@ -142,6 +166,12 @@ int EMU_Setup(int argc, char **argv)
             exit(2);
         }
     }
+    // Virtual time before the SPI log opens: a real-rate log stamps
+    // microseconds.
+    if (emu_options.headless) {
+        EMU_ClockSetVirtual(1, 0);
+        EMU_ClockSetProtocolMicros(protocol_us);
+    }
     if (!opt_spi.empty()) {
         opt_spi = absolute(opt_spi.c_str());
         emu_options.spi_log = opt_spi.c_str();
@@ -152,7 +182,5 @@ int EMU_Setup(int argc, char **argv)
     }
 
     EMU_SetBoard(board);
-    if (emu_options.headless)
-        EMU_ClockSetVirtual(1, 0);
     return 0;
 }

@@ -1,31 +1,39 @@
-// The RF modules' SPI bus. No chip is attached: every byte clocked out is
-// clocked straight back in, so a register read returns what the driver sent
-// in the same transfer.
+// The RF modules' SPI bus. Two modes (radio.h): with no chip attached (the
+// default) every byte clocked out is clocked straight back in, so a register
+// read returns what the driver sent in the same transfer; with `--radio
+// chips` the selected module's chip model answers.
 //
 // SPI log (--spi-log FILE): a text file, one line per event, in time order.
 //
-//   <ms> <CHIP> <b> <b> ...    one transaction: everything the driver clocked
+//   <t> <CHIP> <b> <b> ...     one transaction: everything the driver clocked
 //                              out while the chip's select line was low. CHIP
 //                              is CYRF6936, A7105, CC2500, NRF24L01 or
 //                              MULTIMOD; each byte is two lower-case hex
-//                              digits. The bus echoes, so the bytes read back
-//                              are the same and are not listed again. A byte
+//                              digits. A byte the chip answered with a
+//                              different byte is written sent/answer (cc/1f);
+//                              on the echoing bus the answer is always the
+//                              byte sent, so no byte has an answer. A byte
 //                              read on the A7105's three-wire data line is
-//                              written r:xx (always r:00 here). A select that
-//                              went low and high with no byte gives the name
-//                              alone.
-//   <ms> SWITCH <hi> <lo>      multi-module switch set (SPI_ConfigSwitch with
+//                              written r:xx (always r:00 on the echoing
+//                              bus). A select that went low and high with no
+//                              byte gives the name alone.
+//   <t> SWITCH <hi> <lo>       multi-module switch set (SPI_ConfigSwitch with
 //                              csn_high, csn_low; hex, two digits or more)
-//   <ms> NOCS <b>              a byte (or r:xx) exchanged with no chip selected
+//   <t> NOCS <b>               a byte (or r:xx) exchanged with no chip selected
 //
-// <ms> is CLOCK_getms() (decimal) when the select went low: virtual time on
-// the headless board, so a log is repeatable to the byte. A switch setting
-// made while a chip is selected ends that line; the rest of the transaction
-// (if any) follows on a new line with the same time. A select going low
-// while another transaction is open ends the open one.
+// <t> is the time the select went low, in decimal: CLOCK_getms()
+// milliseconds, or, with real-rate protocol timing (--protocol-us), the
+// microseconds of EMU_ClockMicros(); such a log starts with the line
+// "# time: microseconds". Headless runs use virtual time, so a log is
+// repeatable to the byte. A switch setting made while a chip is selected
+// ends that line; the rest of the transaction (if any) follows on a new line
+// with the same time. A select going low while another transaction is open
+// ends the open one.
 // Example: a CYRF6936 register write and a 16-byte packet:
 //   2500 CYRF6936 81 10
 //   2500 CYRF6936 a0 8a 03 00 04 08 0c 00 00 00 00 03 08 0c 0c 08 04
+// and, with the chip models, a status read answered 0x02 (TXC):
+//   2501 CYRF6936 04 00/02
 //
 // The drivers run inside the 1 ms tick, which interrupts the main thread
 // like a hardware timer, so the writer uses no stdio and no allocation: a
@@ -37,6 +45,8 @@
 
 #include "common.h"
 #include "emu.h"
+#include "emu_clock.h"
+#include "radio_chip.h"
 
 static int log_fd = -1;
 
@@ -52,7 +62,7 @@ static unsigned line_len;
 // The open transaction: its module (-1 none), when the select went low,
 // whether its line is being built, how many of its lines were written.
 static int txn_module = -1;
-static u32 txn_ms;
+static u64 txn_t;
 static int txn_line_open;
 static int txn_lines;
 
@@ -100,9 +110,9 @@ static void put_hex(unsigned v)
         put_char(d[--n]);
 }
 
-static void put_dec(u32 v)
+static void put_dec(u64 v)
 {
-    char d[10];
+    char d[20];
     int n = 0;
     do {
         d[n++] = (char)('0' + v % 10);
@@ -117,10 +127,17 @@ static const char *module_name(int module)
     return (module >= 0 && module < TX_MODULE_COUNT) ? module_names[module] : "?";
 }
 
-static void begin_line(u32 ms, const char *what)
+// The log's time stamp: milliseconds, or microseconds at real rate.
+static int log_us;
+static u64 stamp(void)
+{
+    return log_us ? EMU_ClockMicros() : CLOCK_getms();
+}
+
+static void begin_line(u64 t, const char *what)
 {
     line_len = 0;
-    put_dec(ms);
+    put_dec(t);
     put_char(' ');
     put_str(what);
 }
@@ -135,7 +152,7 @@ static void end_line(void)
 static void txn_begin_line(void)
 {
     if (!txn_line_open) {
-        begin_line(txn_ms, module_name(txn_module));
+        begin_line(txn_t, module_name(txn_module));
         txn_line_open = 1;
     }
 }
@@ -161,15 +178,19 @@ static void close_txn(void)
     txn_module = -1;
 }
 
-static void log_byte(const char *prefix, u8 byte)
+static void log_byte(const char *prefix, u8 byte, u8 answer)
 {
     if (txn_module >= 0)
         txn_begin_line();
     else
-        begin_line(CLOCK_getms(), "NOCS");
+        begin_line(stamp(), "NOCS");
     put_char(' ');
     put_str(prefix);
     put_hex(byte);
+    if (answer != byte) {
+        put_char('/');
+        put_hex(answer);
+    }
     if (txn_module < 0)
         end_line();
 }
@@ -181,6 +202,11 @@ int SPI_LogOpen(const char *file)
     txn_line_open = 0;
     line_len = 0;
     log_fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    log_us = EMU_ClockProtocolMicros();
+    if (log_fd >= 0 && log_us) {
+        put_str("# time: microseconds");
+        end_line();
+    }
     return log_fd >= 0;
 }
 
@@ -194,14 +220,23 @@ void SPI_LogClose(void)
     close(fd);
 }
 
+// The chip addressed by the chip models (-1: none selected).
+static int selected_module = -1;
+
 void SPI_ChipSelect(int module, int selected)
 {
+    if (PROTOSPI_ChipsAttached()) {
+        if (selected_module >= 0 && selected_module != module)
+            RADIO_Select(selected_module, 0);
+        RADIO_Select(module, selected);
+    }
+    selected_module = selected ? module : -1;
     if (log_fd < 0)
         return;
     close_txn();
     if (selected) {
         txn_module = module;
-        txn_ms = CLOCK_getms();
+        txn_t = stamp();
         txn_line_open = 0;
         txn_lines = 0;
     }
@@ -211,16 +246,21 @@ void SPI_ProtoInit(void) {}
 
 u8 PROTOSPI_xfer(u8 byte)
 {
+    u8 answer = byte;
+    if (selected_module >= 0 && PROTOSPI_ChipsAttached())
+        answer = RADIO_Xfer(selected_module, byte);
     if (log_fd >= 0)
-        log_byte("", byte);
-    return byte;
+        log_byte("", byte, answer);
+    return answer;
 }
 
 u8 PROTOSPI_read3wire(void)
 {
-    const u8 value = 0;  // nothing drives the data line
+    u8 value = 0;  // on the echoing bus nothing drives the data line
+    if (selected_module >= 0 && PROTOSPI_ChipsAttached())
+        value = RADIO_Read3Wire(selected_module);
     if (log_fd >= 0)
-        log_byte("r:", value);
+        log_byte("r:", value, value);
     return value;
 }
 
@@ -228,7 +268,7 @@ int SPI_ConfigSwitch(unsigned int csn_high, unsigned int csn_low)
 {
     if (log_fd >= 0) {
         txn_end_line();  // a transaction still open goes on after this line
-        begin_line(CLOCK_getms(), "SWITCH ");
+        begin_line(stamp(), "SWITCH ");
         put_hex(csn_high);
         put_char(' ');
         put_hex(csn_low);
@@ -246,7 +286,3 @@ int SPI_ProtoGetPinConfig(int module, int state)
 
 void SPI_AVRProgramInit(void) {}
 
-// Chip resets: on the emulated bus every chip answers a reset as done.
-int CYRF_Reset(void) { return 1; }
-int A7105_Reset(void) { return 1; }
-int CC2500_Reset(void) { return 1; }
