@@ -56,11 +56,11 @@ inline std::map<std::string, std::string> snapshot(const std::string &dir)
     return m;
 }
 
-inline pid_t spawn_emu(const std::vector<std::string> &args, const std::string &in_file,
-                       const std::string &out_file, const std::string &err_file)
+inline pid_t spawn_program(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &in_file, const std::string &out_file, const std::string &err_file)
 {
     std::vector<char *> argv;
-    std::string bin = RUZU_EMU_BINARY;
+    std::string bin = program;
     argv.push_back(bin.data());
     std::vector<std::string> a = args;
     for (auto &s : a)
@@ -78,6 +78,12 @@ inline pid_t spawn_emu(const std::vector<std::string> &args, const std::string &
     return pid;
 }
 
+inline pid_t spawn_emu(const std::vector<std::string> &args, const std::string &in_file,
+                       const std::string &out_file, const std::string &err_file)
+{
+    return spawn_program(RUZU_EMU_BINARY, args, in_file, out_file, err_file);
+}
+
 inline int wait_status(pid_t pid)
 {
     int st = 0;
@@ -86,17 +92,25 @@ inline int wait_status(pid_t pid)
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-// Runs the emulator to its end with `stdin_text` on standard input.
-inline EmuResult run_emu(const std::vector<std::string> &args, const std::string &stdin_text = "")
+// Runs a program of the build to its end with `stdin_text` on standard
+// input.
+inline EmuResult run_program(const std::string &program, const std::vector<std::string> &args,
+                             const std::string &stdin_text = "")
 {
     std::string tmp = TEST_TempDir();
     spit(tmp + "/in", stdin_text);
     EmuResult r;
-    pid_t pid = spawn_emu(args, tmp + "/in", tmp + "/out", tmp + "/err");
+    pid_t pid = spawn_program(program, args, tmp + "/in", tmp + "/out", tmp + "/err");
     if (pid < 0)
         return r;
     r.status = wait_status(pid);
     r.out = slurp(tmp + "/out");
     r.err = slurp(tmp + "/err");
     return r;
+}
+
+// Runs the emulator to its end with `stdin_text` on standard input.
+inline EmuResult run_emu(const std::vector<std::string> &args, const std::string &stdin_text = "")
+{
+    return run_program(RUZU_EMU_BINARY, args, stdin_text);
 }

@@ -20,11 +20,14 @@ struct SpiTxn {
     unsigned ms = 0;
     std::string chip;        // CYRF6936, A7105, ...; SWITCH or NOCS lines too
     std::vector<u8> bytes;   // as clocked out (SWITCH: csn_high, csn_low)
+    std::vector<u8> answers; // what came back for each byte (the chip models
+                             // answer; on the echoing bus the byte itself)
     std::vector<size_t> reads3;  // indexes of bytes read on the A7105 data line
 };
 
 // Parses the log: "<ms> <CHIP> <hex>..." per transaction (r:<hex> for a
-// three-wire read), "<ms> SWITCH <hi> <lo>" and "<ms> NOCS <hex>". Switch
+// three-wire read, <hex>/<hex> for a byte answered with another), "<ms>
+// SWITCH <hi> <lo>" and "<ms> NOCS <hex>"; "#" lines are skipped. Switch
 // settings are left out unless `with_switch`; stray bytes (NOCS) are kept,
 // so a test that expects one chip sees them. A line that does not parse
 // comes back with the chip "BAD: <the line>", so it cannot pass unnoticed.
@@ -36,6 +39,8 @@ static inline std::vector<SpiTxn> SpiLogRead(const std::string &file, bool with_
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#')
+            continue;
         std::istringstream ls(line);
         SpiTxn t;
         bool ok = (bool)(ls >> t.ms >> t.chip);
@@ -45,13 +50,24 @@ static inline std::vector<SpiTxn> SpiLogRead(const std::string &file, bool with_
         ok = ok && known;
         for (std::string tok; ok && ls >> tok;) {
             bool r3 = tok.rfind("r:", 0) == 0;
-            std::string hex = r3 ? tok.substr(2) : tok;
+            std::string hex = r3 ? tok.substr(2) : tok, ans;
+            size_t slash = hex.find('/');
+            if (slash != std::string::npos && !r3 && t.chip != "SWITCH") {
+                ans = hex.substr(slash + 1);
+                hex = hex.substr(0, slash);
+            }
             char *end = nullptr;
             unsigned long b = strtoul(hex.c_str(), &end, 16);
             ok = !hex.empty() && *end == 0 && (t.chip == "SWITCH" ? b <= 0xffffffffUL : hex.size() == 2);
+            unsigned long a = b;
+            if (ok && slash != std::string::npos && !r3 && t.chip != "SWITCH") {
+                a = strtoul(ans.c_str(), &end, 16);
+                ok = ans.size() == 2 && *end == 0 && a != b;
+            }
             if (r3)
                 t.reads3.push_back(t.bytes.size());
             t.bytes.push_back((u8)b);
+            t.answers.push_back((u8)a);
         }
         if (ok && t.chip == "SWITCH" && t.bytes.size() != 2)
             ok = false;

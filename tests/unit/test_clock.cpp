@@ -500,3 +500,51 @@ TEST(RealClockDeathTest, TimerFailureExits)
 {
     EXPECT_EXIT(init_without_signal_slots(), ::testing::ExitedWithCode(1), "^Couldn't start timer\n$");
 }
+
+// Real-rate protocol timing: the callback's delays are microseconds of the
+// virtual clock; each call sees the microsecond it was due; several calls
+// fall into one tick; 0 calls again at the next tick; chip waits inside a
+// callback move the microsecond clock (not the millisecond clock) on.
+namespace {
+std::vector<u64> us_calls;
+std::vector<u16> us_delays;
+u32 us_wait;
+u16 us_cb(void)
+{
+    us_calls.push_back(EMU_ClockMicros());
+    if (us_wait)
+        _usleep(us_wait);
+    size_t i = us_calls.size() - 1;
+    return us_delays[i < us_delays.size() ? i : us_delays.size() - 1];
+}
+}  // namespace
+
+TEST_F(VirtualClock, RealRateProtocolTimerCountsMicroseconds)
+{
+    us_calls.clear();
+    us_delays = {300, 300, 0, 2400};
+    us_wait = 0;
+    EMU_ClockSetProtocolMicros(1);
+    advance(100);  // the first tick
+    const u64 base = EMU_ClockMicros();
+    EXPECT_EQ(base, (u64)CLOCK_getms() * 1000);
+    CLOCK_StartTimer(250, us_cb);
+    advance(1);
+    EXPECT_EQ(us_calls, (std::vector<u64>{base + 250, base + 550, base + 850}));
+    EXPECT_EQ(EMU_ClockMicros(), base + 1000);  // back at the tick
+    advance(1);  // the 0 result: called again at this tick
+    ASSERT_EQ(us_calls.size(), 4u);
+    EXPECT_EQ(us_calls[3], base + 2000);
+    advance(10);
+    ASSERT_EQ(us_calls.size(), 8u);
+    for (size_t i = 5; i < us_calls.size(); i++)
+        EXPECT_EQ(us_calls[i] - us_calls[i - 1], 2400u);
+    // A chip wait of 3 ms in a callback: the next call comes after it.
+    us_wait = 3000;
+    u64 before = us_calls.back();
+    advance(5);
+    ASSERT_GE(us_calls.size(), 10u);
+    EXPECT_EQ(us_calls[8], before + 2400);
+    EXPECT_EQ(us_calls[9], us_calls[8] + 3000);  // its deadline had passed
+    EMU_ClockSetProtocolMicros(0);
+}

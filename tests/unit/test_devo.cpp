@@ -7,6 +7,7 @@
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "telemetry.h"
 #include "test_support.h"
@@ -449,4 +450,123 @@ TEST_F(Devo, AutoIdFromChipIdBindPacketsAndBoundCode)
     EXPECT_GT(txns[at].ms, pk[3].ms);
     EXPECT_EQ(txns[at + 1].bytes, bound[1]);
     EXPECT_EQ(txns[at + 2].bytes, bound[2]);
+}
+
+// ---- With the chip models (--radio chips) -----------------------------------------
+// The CYRF6936 model answers: transmissions complete after their air time,
+// the manufacturing ID is EMU_CYRF_MFG_ID, and received packets come from
+// the test.
+
+std::vector<std::pair<u8, Bytes>> aired;  // channel, packet as put on air
+void on_air(int module, u8 channel, const u8 *data, unsigned len)
+{
+    if (module == CYRF6936)
+        aired.push_back({channel, Bytes(data, data + len)});
+}
+
+class DevoChips : public Devo {
+protected:
+    void SetUp() override
+    {
+        Devo::SetUp();
+        EMU_RadioSetMode(EMU_RADIO_CHIPS);
+        memcpy(mfg, EMU_CYRF_MFG_ID, 6);
+        aired.clear();
+        EMU_RadioSetTxHook(on_air);
+    }
+    void TearDown() override
+    {
+        Devo::TearDown();
+        EMU_RadioSetMode(EMU_RADIO_ECHO);
+    }
+    // A telemetry packet from the receiver for the ID in use, whitened.
+    void Receive(Bytes p)
+    {
+        u32 id = PROTOCOL_CurrentID();
+        p.resize(16, 0);
+        p[13] = id & 0xFF;
+        p[14] = (id >> 8) & 0xFF;
+        p[15] = (id >> 16) & 0xFF;
+        Bytes air = Whiten(p);
+        ASSERT_EQ(EMU_RadioInject(CYRF6936, air.data(), 16), EMU_RADIO_QUEUED);
+    }
+};
+
+// Telemetry off: the plain callback sees each transmission complete, so it
+// hops after every fourth packet through the three channels of the quiet
+// band (on the echoing bus it never hops, see FixedIdTwelveChannels...).
+TEST_F(DevoChips, TelemetryOffHopsThroughItsChannels)
+{
+    Model.proto_opts[0] = 1;
+    Model.fixed_id = 4242;
+    Start();
+    Advance(2400 * 24 + 100);
+    ASSERT_EQ(aired.size(), 24u);
+    const u8 expect[3] = {4, 8, 12};
+    for (size_t i = 0; i < aired.size(); i++)
+        EXPECT_EQ(aired[i].first, expect[(i / 4) % 3]) << i;
+    auto h = hops(log.Take());
+    ASSERT_EQ(h.size(), 5u);  // after packets 4, 8, .. 20
+    for (size_t i = 1; i < h.size(); i++)
+        EXPECT_EQ(h[i].first - h[i - 1].first, 4 * 2400u);
+}
+
+// Automatic ID: four bind-phase packets, then the binding state ends and,
+// once the last of them has gone out, the bound CRC seed and SOP code of the
+// model's chip ID take over. 4B 32 07: seed 4B + 0 + 07 = 0x52; SOP row
+// (4B*4 + 32 + 07) mod 256 = 0x65 = 101, mod 10 = 1.
+TEST_F(DevoChips, BindCompletesAndSwitchesToTheBoundCode)
+{
+    Model.proto_opts[0] = 1;
+    Start();
+    EXPECT_NE(PROTOCOL_Binding(), 0u);
+    Advance(2400 * 4 + 1300);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    auto txns = log.Take();
+    auto pk = Packets(txns);
+    ASSERT_EQ(pk.size(), 4u);
+    EXPECT_EQ(pk[0].data[0], 0x8A);  // bind packet
+    EXPECT_EQ(Bytes(pk[0].data.begin() + 6, pk[0].data.begin() + 10), Bytes(mfg, mfg + 4));
+    const std::vector<Bytes> bound = {
+        {0x95, 0x52}, {0x96, 0x52}, {0xA2, 0x9B, 0xC5, 0xA1, 0x0F, 0xAD, 0x39, 0xA2, 0x0F}};
+    size_t at = 0;
+    while (at < txns.size() && txns[at].bytes != bound[0])
+        at++;
+    ASSERT_LT(at + 2, txns.size());
+    EXPECT_EQ(txns[at].ms, pk[3].ms + 1200);  // at the check after the last bind packet
+    EXPECT_EQ(txns[at + 1].bytes, bound[1]);
+    EXPECT_EQ(txns[at + 2].bytes, bound[2]);
+}
+
+// Telemetry on: packets the test queues arrive in the receive windows and
+// are parsed; nothing is made up in between.
+TEST_F(DevoChips, InjectedTelemetryReachesTelemetry)
+{
+    Model.fixed_id = 0x0A0B0C;
+    Start();
+    memset(&Telemetry, 0, sizeof(Telemetry));
+    Advance(2400 * 8);
+    EXPECT_EQ(TELEMETRY_IsUpdated(0xFF), 0u);  // no receiver, no values
+    Receive({0x30, 123, 0, 45, 0, 0, 0, 10});
+    Receive({0x31, 20, 0xFF, 30, 40});
+    Advance(2400 * 8);
+    EXPECT_EQ(EMU_RadioQueued(CYRF6936), 0u);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_VOLT1], 123);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_VOLT2], 45);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_RPM1], 1200);
+    EXPECT_NE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1), 0u);
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT3), 0u);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_TEMP1], 20);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_TEMP2], 255);
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_DEVO_TEMP2), 0u);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_TEMP4], 40);
+    Advance(2400 * 40);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_VOLT1], 123);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_TEMP1], 20);
+    // A packet for another ID is received and ignored.
+    Bytes foreign = Whiten({0x30, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3});
+    ASSERT_EQ(EMU_RadioInject(CYRF6936, foreign.data(), 16), EMU_RADIO_QUEUED);
+    Advance(2400 * 4);
+    EXPECT_EQ(EMU_RadioQueued(CYRF6936), 0u);
+    EXPECT_EQ(Telemetry.value[TELEM_DEVO_VOLT1], 123);
 }

@@ -37,6 +37,7 @@ static volatile u32 virtual_ms;
 // before the boundary of the tick that runs it).
 static u64 virtual_tick_us;
 static u64 virtual_us;
+static u64 waited_us;  // how far the chip waits have taken the clock
 // Real-rate protocol timer: deadline in microseconds of the virtual clock.
 static int protocol_us;
 static u64 proto_deadline_us;
@@ -217,6 +218,7 @@ void EMU_ClockSetVirtual(int on, u32 start_ms)
     virtual_ms = start_ms;
     virtual_tick_us = (u64)start_ms * 1000;
     virtual_us = virtual_tick_us;
+    waited_us = virtual_us;
 }
 
 void EMU_ClockSetProtocolMicros(int on) { protocol_us = on != 0; }
@@ -230,7 +232,7 @@ void EMU_ClockAdvance(void)
         return;
     virtual_ms = virtual_ms + 1;
     virtual_tick_us += 1000;
-    virtual_us = virtual_tick_us;
+    virtual_us = virtual_tick_us > waited_us ? virtual_tick_us : waited_us;
     // A busy wait inside the tick only lets the time pass.
     if (tick_on && !in_tick && CLOCK_Reached(virtual_ms, first_tick)) {
         in_tick = 1;
@@ -263,14 +265,19 @@ void EMU_Idle(void)
 }
 
 // A chip driver's settle or sample wait (a few microseconds to a
-// millisecond). Real time: the host sleeps for it. Virtual time: the chips
-// on the emulated bus are ready at once and the wait is shorter than the
-// clock's millisecond step, so no time passes and nothing sleeps: the run
-// (and its SPI log) is the same as if the host had slept, only faster.
+// millisecond). Real time: the host sleeps for it. Virtual time: the wait is
+// shorter than the clock's millisecond step, so the millisecond clock does
+// not move and nothing sleeps: the run (and its millisecond SPI log) is the
+// same as if the host had slept, only faster. The microsecond clock moves on
+// by the wait, so the chip models see it pass (a transfer in the air ends
+// during it); the next tick's boundary never moves it back.
 void _usleep(u32 usec)
 {
-    if (virtual_time)
+    if (virtual_time) {
+        virtual_us += usec;
+        waited_us = virtual_us;
         return;
+    }
     struct timespec ts = {(time_t)(usec / 1000000), (long)(usec % 1000000) * 1000};
     // The tick interrupts the sleep; sleep on for the rest of it.
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -364,14 +371,16 @@ static void run_protocol_us(void)
 {
     const u64 now = virtual_tick_us;
     while ((timer_enable & (1 << LAST_PRIORITY)) && timer_callback && proto_deadline_us <= now) {
-        virtual_us = proto_deadline_us;
+        // At its deadline, or later when chip waits inside the previous
+        // callback took longer.
+        virtual_us = proto_deadline_us > waited_us ? proto_deadline_us : waited_us;
         u16 next = timer_callback();
         if (next)
             proto_deadline_us += next;
         else
             proto_deadline_us = now + 1000;
     }
-    virtual_us = now;
+    virtual_us = now > waited_us ? now : waited_us;
 }
 
 void ALARMhandler(void)

@@ -36,13 +36,15 @@ void EMU_Idle(void);
 void EMU_SetIdleHook(void (*hook)(void));
 // The RF drivers' chip waits (_usleep, target.h) are also the clock's: in
 // real time the host sleeps; in virtual time they return at once and no
-// virtual time passes (the emulated chips are ready at once), so no wait of
-// a virtual-time run ever sleeps on the host.
+// millisecond passes, so no wait of a virtual-time run ever sleeps on the
+// host; only the microsecond clock below moves on by the wait, for the chip
+// models.
 
 // The clock in microseconds: in virtual time the current millisecond times
-// 1000, or, while a protocol callback runs at real rate, the microsecond it
-// was due; in real time CLOCK_MONOTONIC. It never wraps. The RF chip models
-// time their transfers by it.
+// 1000 plus the chip waits made since, or, while a protocol callback runs at
+// real rate, the microsecond it was due (or later, after chip waits); in
+// real time CLOCK_MONOTONIC. It never wraps and never goes back. The RF chip
+// models time their transfers by it.
 u64 EMU_ClockMicros(void);
 
 // Real-rate protocol timing (virtual time only, the headless board's

@@ -7,6 +7,7 @@
 #include "common.h"
 #include "emu.h"
 #include "emu_clock.h"
+#include "radio.h"
 #include "script.h"
 #include "sound.h"
 
@@ -64,4 +65,6 @@ void EMU_Reset(void)
     lcd_changed = 0;
     script_started = 0;
     emu_board = &headless_board;
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
+    EMU_ClockSetProtocolMicros(0);
 }

@@ -13,6 +13,11 @@
 //   switch NAME COUNT    HOLD, FMODE, SWA, SWB counter to 0..5
 //   voltage MV           supply voltage in millivolts, 0..20000, as the
 //                        battery watch reads it from now on (power-on: 5100)
+//   rx CHIP [HEX ...]    queue a packet the chip receives at its next receive
+//                        (--radio chips): CYRF6936, A7105, CC2500, NRF24L01,
+//                        bytes as hex pairs (30 0a 1f or 300a1f)
+//   rssi CHIP CH VALUE   the chip's RSSI reading on channel CH (0..255, or
+//                        all), VALUE 0..255 (--radio chips)
 //   channels / inputs    print the 12 channel outputs / the 14 inputs
 //   screen [FILE]        LCD as PNG (.png) or PBM (.pbm), or as text
 //   power                the power key (the firmware powers off)
@@ -32,10 +37,11 @@
 #include "emu.h"
 #include "buttons.h"
 #include "inputs.h"
+#include "radio.h"
 
 enum ScriptOp {
     OP_WAIT, OP_PRESS, OP_RELEASE, OP_KEYDOWN, OP_KEYUP, OP_STICK, OP_SWITCH, OP_VOLTAGE,
-    OP_CHANNELS, OP_INPUTS, OP_SCREEN, OP_POWER, OP_CLOSE_SAVE, OP_CLOSE_EXIT,
+    OP_CHANNELS, OP_INPUTS, OP_SCREEN, OP_POWER, OP_CLOSE_SAVE, OP_CLOSE_EXIT, OP_RX, OP_RSSI,
 };
 
 struct ScriptCmd {
@@ -43,7 +49,8 @@ struct ScriptCmd {
     int line;
     s32 a;         // ms, button bit, key code, axis input number, switch, mV
     s32 b;         // stick value, switch count, shift
-    std::string s; // key text, screen file
+    std::string s; // key text, screen file, received packet
+    s32 c = 0;     // RSSI value
 };
 
 static std::vector<ScriptCmd> cmds;
@@ -243,6 +250,46 @@ static int parse_line(int line, const std::vector<std::string> &t, const char *b
             return fail(line, ("voltage must be 0.." + std::to_string(EMU_MAX_VOLTAGE) + " millivolts, not").c_str(),
                         t[1]);
         push(OP_VOLTAGE, mv);
+    } else if (c == "rx" || c == "rssi") {
+        if (t.size() < 2)
+            return fail(line, (c + " needs a chip (CYRF6936, A7105, CC2500, NRF24L01)").c_str());
+        int m = EMU_RadioModule(t[1].c_str());
+        if (m < 0)
+            return fail(line, "unknown chip (CYRF6936, A7105, CC2500, NRF24L01)", t[1]);
+        if (EMU_RadioMode() != EMU_RADIO_CHIPS)
+            return fail(line, (c + " needs --radio chips").c_str());
+        if (c == "rssi") {
+            s32 ch, v;
+            if (!want(3))
+                return fail(line, "rssi needs a chip, a channel and a value");
+            if (strcasecmp(t[2].c_str(), "all") == 0)
+                ch = -1;
+            else if (!parse_int(t[2], 0, 255, &ch))
+                return fail(line, "rssi channel must be 0..255 or all, not", t[2]);
+            if (!parse_int(t[3], 0, 255, &v))
+                return fail(line, "rssi value must be 0..255, not", t[3]);
+            cmds.push_back(ScriptCmd{OP_RSSI, line, m, ch, "", v});
+            return 1;
+        }
+        std::string bytes;
+        for (size_t i = 2; i < t.size(); i++) {
+            const std::string &h = t[i];
+            if (h.size() % 2)
+                return fail(line, "rx bytes are pairs of hex digits, not", h);
+            for (size_t k = 0; k < h.size(); k += 2) {
+                if (!isxdigit((unsigned char)h[k]) || !isxdigit((unsigned char)h[k + 1]))
+                    return fail(line, "rx bytes are pairs of hex digits, not", h);
+                bytes += (char)strtol(h.substr(k, 2).c_str(), NULL, 16);
+            }
+            if (bytes.size() > EMU_RadioMaxPacket(m))
+                break;
+        }
+        if (bytes.size() > EMU_RadioMaxPacket(m))
+            return fail(line, (t[1] + " packets are at most " + std::to_string(EMU_RadioMaxPacket(m)) +
+                               " bytes (its receive FIFO)").c_str());
+        if (bytes.empty() && m != NRF24L01)
+            return fail(line, "rx needs the packet's bytes");
+        push(OP_RX, m, 0, bytes);
     } else if (c == "channels" || c == "inputs" || c == "power") {
         if (!want(0))
             return fail(line, (c + " takes no argument").c_str());
@@ -373,6 +420,11 @@ static void run_cmd(const ScriptCmd &c)
         power_at = CLOCK_getms();
         break;
     case OP_CLOSE_EXIT: EMU_Exit(0);
+    case OP_RX:
+        if (EMU_RadioInject(c.a, (const u8 *)c.s.data(), (unsigned)c.s.size()) == EMU_RADIO_QUEUE_FULL)
+            tfp_printf("script:%d: %d packets wait already, packet dropped\n", c.line, EMU_RADIO_QUEUE);
+        break;
+    case OP_RSSI: EMU_RadioSetRssi(c.a, c.b, (u8)c.c); break;
     }
 }
 
@@ -392,6 +444,15 @@ void SCRIPT_Run(void)
     if (!due_set) {
         due = now;
         due_set = 1;
+        // The hardware file has been read by now: a packet for a chip that
+        // is not fitted stops the run before the script's first command.
+        for (const ScriptCmd &c : cmds) {
+            if ((c.op == OP_RX || c.op == OP_RSSI) && !Transmitter.module_enable[c.a].port) {
+                static const char *const names[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
+                fail(c.line, "no such chip is fitted (hardware.ini)", names[c.a]);
+                EMU_Exit(2);
+            }
+        }
     }
     while (pc < cmds.size() && CLOCK_Reached(now, due)) {
         const ScriptCmd &c = cmds[pc++];
