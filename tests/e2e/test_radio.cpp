@@ -70,14 +70,31 @@ TEST(Radio, EchoIsTheDefaultByteForByte)
     EXPECT_EQ(a.out, b.out);
 }
 
-// The shipped trainer (DEVO, telemetry off) in chip mode at real rate: the
-// log stamps microseconds, a packet goes out every 2400 us, the four bind
-// packets come first and then the stream hops through the quiet band's
-// channels 4, 8, 12 after every fourth packet (on the echoing bus, which
-// never reports a packet sent, it stays on channel 4).
+// A copy of the shipped file system in which a model has no fixed ID (so
+// DEVO binds at start), or gets `id`.
+std::string root_with_id(int model, const std::string &id)
+{
+    std::string root = fresh_root();
+    std::string file = root + "/models/model" + std::to_string(model) + ".ini";
+    std::string m = slurp(file);
+    size_t at = m.find("\nfixed_id=");
+    if (at != std::string::npos)
+        m.erase(at + 1, m.find('\n', at + 1) - at);
+    if (!id.empty())
+        m.replace(m.find("[radio]\n"), 8, "[radio]\nfixed_id=" + id + "\n");
+    spit(file, m);
+    return root;
+}
+
+// The trainer (DEVO, telemetry off, here without its fixed ID) in chip mode
+// at real rate: the log stamps microseconds, a packet goes out every
+// 2400 us, the four bind packets come first, then the bound code of the
+// chip ID takes over, and the stream hops through the quiet band's channels
+// 4, 8, 12 after every fourth packet (on the echoing bus, which never
+// reports a packet sent, it stays on channel 4).
 TEST(Radio, DevoAtRealRateOverTheChipModels)
 {
-    std::string root = fresh_root(), tmp = TEST_TempDir();
+    std::string root = root_with_id(1, ""), tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root, "--radio", "chips", "--protocol-us", "--spi-log",
                            tmp + "/spi.log"},
                           "wait 500\n");
@@ -116,18 +133,17 @@ TEST(Radio, DevoAtRealRateOverTheChipModels)
     }
 }
 
-// The heli (model 3: DEVO with telemetry on, automatic ID, a TelemV1 box on
-// its main page). The packet is built as its receiver would: type '0',
-// 12.3 V in byte 1, the ID in bytes 13..15, whitened with the chip ID.
-// Quiet band 4, 8, 12 and chip ID 4B 32 07 1D A6 59 give the ID
-// (52 9C 52 hex) mod 1000000 = 413970 = 0x065112.
+// The heli (model 3: DEVO with telemetry on, a TelemV1 box on its main
+// page), on the fixed ID 0x0A0B0C. The packet is built as its receiver
+// would: type '0', 12.3 V in byte 1, the ID in bytes 13..15, whitened with
+// the chip ID.
 TEST(Radio, InjectedTelemetryShowsOnTheMainPage)
 {
-    std::string root = fresh_root(), tmp = TEST_TempDir();
+    std::string root = root_with_id(3, std::to_string(0x0A0B0C)), tmp = TEST_TempDir();
     std::string tx = slurp(root + "/tx.ini");
     tx.replace(tx.find("current_model=1"), 15, "current_model=3");
     spit(root + "/tx.ini", tx);
-    u8 p[16] = {0x30, 123, 0, 45, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0x12, 0x51, 0x06};
+    u8 p[16] = {0x30, 123, 0, 45, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0x0C, 0x0B, 0x0A};
     std::string hex;
     for (int k = 0; k < 16; k++) {
         if (k)
