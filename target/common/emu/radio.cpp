@@ -9,6 +9,7 @@
 #include "radio_chip.h"
 
 static enum EmuRadioMode radio_mode = EMU_RADIO_ECHO;
+int radio_chips_on;
 
 const u8 EMU_CYRF_MFG_ID[6] = {0x4B, 0x32, 0x07, 0x1D, 0xA6, 0x59};
 
@@ -41,6 +42,7 @@ void EMU_RadioReset(void)
 void EMU_RadioSetMode(enum EmuRadioMode mode)
 {
     radio_mode = mode == EMU_RADIO_CHIPS ? EMU_RADIO_CHIPS : EMU_RADIO_ECHO;
+    radio_chips_on = radio_mode == EMU_RADIO_CHIPS;
     EMU_RadioReset();
 }
 

@@ -21,6 +21,9 @@ extern const struct RadioChip radio_a7105;
 extern const struct RadioChip radio_cc2500;
 extern const struct RadioChip radio_nrf24l01;
 
+// Non-zero with EMU_RADIO_CHIPS (read by the bus on every transfer).
+extern int radio_chips_on;
+
 // The bus (spi.cpp) hands every transfer of a modelled chip to these.
 void RADIO_Select(int module, int low);
 u8 RADIO_Xfer(int module, u8 mosi);

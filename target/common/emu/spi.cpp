@@ -225,7 +225,7 @@ static int selected_module = -1;
 
 void SPI_ChipSelect(int module, int selected)
 {
-    if (PROTOSPI_ChipsAttached()) {
+    if (radio_chips_on) {
         if (selected_module >= 0 && selected_module != module)
             RADIO_Select(selected_module, 0);
         RADIO_Select(module, selected);
@@ -247,7 +247,7 @@ void SPI_ProtoInit(void) {}
 u8 PROTOSPI_xfer(u8 byte)
 {
     u8 answer = byte;
-    if (selected_module >= 0 && PROTOSPI_ChipsAttached())
+    if (radio_chips_on && selected_module >= 0)
         answer = RADIO_Xfer(selected_module, byte);
     if (log_fd >= 0)
         log_byte("", byte, answer);
@@ -257,7 +257,7 @@ u8 PROTOSPI_xfer(u8 byte)
 u8 PROTOSPI_read3wire(void)
 {
     u8 value = 0;  // on the echoing bus nothing drives the data line
-    if (selected_module >= 0 && PROTOSPI_ChipsAttached())
+    if (radio_chips_on && selected_module >= 0)
         value = RADIO_Read3Wire(selected_module);
     if (log_fd >= 0)
         log_byte("r:", value, value);
