@@ -130,45 +130,94 @@ static inline s32 inner_tangent(s32 d0, s32 d1)
     return m;
 }
 
+// The segment of a smoothed point curve that holds x (already clamped to
+// -10000..10000): the first segment i with x0 <= x <= x1 (a point shared by
+// two segments belongs to the first); the last one reaches up to 10000.
+static inline s32 spline_segment(s32 x, const PointKind &pk)
+{
+    s32 i = div_by((u32)(x + FULL), pk.inv_step, 32);
+    if (i > 0 && x == i * pk.step - FULL)
+        i--;
+    if (i > pk.n - 1)
+        i = pk.n - 1;
+    return i;
+}
+
+// Cubic Hermite spline on segment i from y0 (at x0) to y1 with the tangents
+// m0 and m1 (slopes scaled by 1024 per point spacing).
+static inline s32 hermite(s32 x, s32 i, const PointKind &pk, s32 y0, s32 y1, s32 m0, s32 m1)
+{
+    s32 x0 = i * pk.step - FULL;
+    s32 h;
+    u32 s;
+    if (i == pk.n - 1) {
+        h = pk.h_last;
+        s = (u32)div_by((u32)(x - x0) * 1024, pk.inv_h_last, 40);
+    } else {
+        h = pk.step;
+        s = (u32)div_by((u32)(x - x0) * 1024, pk.inv_h, 40);
+    }
+    // 0 <= s <= 1024: the products below are non-negative and truncate as
+    // shifts do.
+    s32 s2 = (s32)(s * s / 1024);
+    s32 s3 = (s32)((u32)s2 * s / 1024);
+    s32 h00 = 2 * s3 - 3 * s2 + 1024;
+    s32 h10 = s3 - 2 * s2 + (s32)s;
+    s32 h01 = -2 * s3 + 3 * s2;
+    s32 h11 = s3 - s2;
+    return (y0 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + y1 * h01) / 1024;
+}
+
 // Cubic Hermite spline through the points, with the tangents above; at the
 // ends the tangent is the slope of the end segment.
 static s32 hermite_spline(s32 x, struct Curve *curve, unsigned t)
 {
     const PointKind &pk = point_kinds[t - CURVE_3POINT];
     s32 n = pk.n;
-    s32 step = pk.step;
     if (x < -FULL)
         x = -FULL;
     else if (x > FULL)
         x = FULL;
-    // The first segment i with x0 <= x <= x1 (a point shared by two
-    // segments belongs to the first); the last one reaches up to 10000.
-    s32 i = div_by((u32)(x + FULL), pk.inv_step, 32);
-    if (i > 0 && x == i * step - FULL)
-        i--;
-    if (i > n - 1)
-        i = n - 1;
-    s32 x0 = i * step - FULL;
+    s32 i = spline_segment(x, pk);
     const s8 *p = curve->points;
     s32 dmid = slope(p, i, pk);
     s32 m0 = i == 0 ? dmid : inner_tangent(slope(p, i - 1, pk), dmid);
     s32 m1 = i == n - 1 ? dmid : inner_tangent(dmid, slope(p, i + 1, pk));
-    s32 h;
-    s32 s;
-    if (i == n - 1) {
-        h = pk.h_last;
-        s = div_by((u32)(x - x0) * 1024, pk.inv_h_last, 40);
-    } else {
-        h = step;
-        s = div_by((u32)(x - x0) * 1024, pk.inv_h, 40);
+    return hermite(x, i, pk, p[i] * 100, p[i + 1] * 100, m0, m1);
+}
+
+void CURVE_SplinePrepare(struct CurveSpline *sp, const struct Curve *curve)
+{
+    if (!CURVE_IsSpline(curve))
+        return;
+    const PointKind &pk = point_kinds[(curve->type & 0x7f) - CURVE_3POINT];
+    const s8 *p = curve->points;
+    s32 n = pk.n;
+    sp->last = n - 1;
+    sp->step = (u32)pk.step;
+    sp->inv_step = pk.inv_step;
+    // Tangents at the points: the end slopes at the ends, limited inner
+    // tangents between.
+    s32 m[MAX_CURVE_POINTS];
+    for (s32 j = 0; j <= n; j++) {
+        if (j == 0)
+            m[j] = slope(p, 0, pk);
+        else if (j == n)
+            m[j] = slope(p, n - 1, pk);
+        else
+            m[j] = inner_tangent(slope(p, j - 1, pk), slope(p, j, pk));
     }
-    s32 s2 = s * s / 1024;
-    s32 s3 = s2 * s / 1024;
-    s32 h00 = 2 * s3 - 3 * s2 + 1024;
-    s32 h10 = s3 - 2 * s2 + s;
-    s32 h01 = -2 * s3 + 3 * s2;
-    s32 h11 = s3 - s2;
-    return (p[i] * 100 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + p[i + 1] * 100 * h01) / 1024;
+    for (s32 i = 0; i < n; i++) {
+        CurveSpline::Segment &g = sp->seg[i];
+        g.u0 = (u32)(i * pk.step);
+        int last = i == n - 1;
+        g.h = last ? pk.h_last : pk.step;
+        g.inv_h = last ? pk.inv_h_last : pk.inv_h;
+        g.y0 = p[i] * 100;
+        g.dy = (p[i] - p[i + 1]) * 100;
+        g.m0 = m[i];
+        g.m1 = m[i + 1];
+    }
 }
 
 s32 CURVE_Evaluate(s32 x, struct Curve *curve)

@@ -14,8 +14,12 @@
 
 // Indexed by source number: 1..14 inputs of this pass, 15..26 output channel
 // mixer results, 27..36 virtual channel results, 37..44 PPM sources. Mixer
-// results persist from pass to pass.
-static volatile s32 raw[NUM_SOURCES + 1];
+// results persist from pass to pass. The main thread reads the array while
+// the tick may write it, so everything but the pass goes through the
+// volatile view `raw`; the pass (in the tick, with the main thread held)
+// works on a local copy and stores it back.
+static s32 raw_store[NUM_SOURCES + 1];
+static volatile s32 *const raw = raw_store;
 
 static buttonAction_t button_action;
 static u32 last_trim_music_time;
@@ -31,9 +35,21 @@ static inline s32 clamp16(s64 v)
 
 // A source number past the end of the raw array (only possible from a
 // damaged record) reads as 0, so it is never on and adds nothing.
-static inline s32 read_raw(volatile s32 *r, unsigned n)
+template <typename Raw>
+static inline s32 read_raw(Raw *r, unsigned n)
 {
     return n <= NUM_SOURCES ? r[n] : 0;
+}
+
+template <typename Raw>
+static inline unsigned switch_on(unsigned sw, Raw *r)
+{
+    if (sw == 0)
+        return 1;
+    s32 v = read_raw(r, sw & SOURCE_NUMBER_MASK);
+    if (sw & SOURCE_INVERTED)
+        v = -v;
+    return v > 0;
 }
 
 static inline int template_is_cyclic(unsigned t)
@@ -51,20 +67,13 @@ void MIXER_Init(void)
 
 volatile s32 *MIXER_GetInputs(void) { return raw; }
 
-unsigned switch_is_on(unsigned sw, volatile s32 *r)
-{
-    if (sw == 0)
-        return 1;
-    s32 v = read_raw(r, sw & SOURCE_NUMBER_MASK);
-    if (sw & SOURCE_INVERTED)
-        v = -v;
-    return v > 0;
-}
+unsigned switch_is_on(unsigned sw, volatile s32 *r) { return switch_on(sw, r); }
 
-static int trainer_active(void)
+template <typename Raw>
+static int trainer_active(Raw *r)
 {
     unsigned sw = Model.train_sw;
-    return sw != 0 && switch_is_on(sw, raw);
+    return sw != 0 && switch_on(sw, r);
 }
 
 // First PPM channel whose map entry names `idx`, or -1.
@@ -76,18 +85,23 @@ static int map_ppm_channels(int idx)
     return -1;
 }
 
-void MIXER_UpdateRawInputs(void)
+template <typename Raw>
+static void update_raw_inputs(Raw *r)
 {
     unsigned mode = Model.num_ppmin >> 6;
-    int replace_inputs = mode == PPM_IN_TRAIN2 && trainer_active();
+    int replace_inputs = mode == PPM_IN_TRAIN2 && trainer_active(r);
+    // The stick mode maps only the sticks.
+    unsigned stick[NUM_STICK_INPUTS + 1];
+    for (unsigned i = 1; i <= NUM_STICK_INPUTS; i++)
+        stick[i] = MIXER_MapChannel(i);
     for (unsigned i = 1; i <= NUM_INPUTS; i++) {
         int j = replace_inputs ? map_ppm_channels((int)i) : -1;
         if (j >= 0) {
             // Without a PPM frame the input keeps its last value.
             if (ppmSync)
-                raw[i] = ppmChannels[j];
+                r[i] = ppmChannels[j];
         } else {
-            raw[i] = CHAN_ReadInput((int)MIXER_MapChannel(i));
+            r[i] = CHAN_ReadInput((int)(i <= NUM_STICK_INPUTS ? stick[i] : i));
         }
     }
     if (mode == PPM_IN_SOURCE && ppmSync) {
@@ -95,36 +109,50 @@ void MIXER_UpdateRawInputs(void)
         if (count > NUM_PPM_INPUTS)
             count = NUM_PPM_INPUTS;
         for (unsigned k = 0; k < count; k++)
-            raw[SOURCE_FIRST_PPM + k] = ppmChannels[k];
+            r[SOURCE_FIRST_PPM + k] = ppmChannels[k];
     }
 }
 
+void MIXER_UpdateRawInputs(void) { update_raw_inputs(raw); }
+
 // ---- Trim values -------------------------------------------------------------
 
-s8 *MIXER_GetTrim(unsigned i)
+template <typename Raw>
+static s8 *trim_in_use(unsigned i, Raw *r)
 {
-    if (i >= NUM_TRIMS)
-        return NULL;
     struct Trim *t = &Model.trims[i];
     unsigned sw = t->sw;
     if (sw == 0)
         return &t->value[0];
     // The switch's positions 0, 1, 2 select the three values.
     for (unsigned j = 0; j < 3; j++)
-        if (read_raw(raw, sw + j) > 0)
+        if (read_raw(r, sw + j) > 0)
             return &t->value[j];
     return &t->value[0];
+}
+
+s8 *MIXER_GetTrim(unsigned i)
+{
+    if (i >= NUM_TRIMS)
+        return NULL;
+    return trim_in_use(i, raw);
+}
+
+template <typename Raw>
+static s32 trim_value(unsigned i, Raw *r)
+{
+    s32 value = *trim_in_use(i, r);
+    unsigned step = Model.trims[i].step;
+    if (step < 10)
+        return value * (s32)step * 100 / 10;  // tenths of a percent per count
+    return value * 100;                       // one percent per count
 }
 
 s32 MIXER_GetTrimValue(int i)
 {
     if (i < 0 || i >= NUM_TRIMS)
         return 0;
-    s32 value = *MIXER_GetTrim((unsigned)i);
-    unsigned step = Model.trims[i].step;
-    if (step < 10)
-        return value * (s32)step * 100 / 10;  // tenths of a percent per count
-    return value * 100;                       // one percent per count
+    return trim_value((unsigned)i, raw);
 }
 
 // The first trim slot acting on `src`: its source, mapped by the stick
@@ -169,77 +197,83 @@ static void map_trim_slots(TrimSlots slots)
     }
 }
 
-static void apply_mixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value, const s8 *trim_slots);
+// The trims of one list evaluation: which slot acts on each source, and
+// each slot's value. A slot's value depends on its switch; while no trim
+// switch reads a mixer destination (15..36, which change during the list)
+// the values are taken once, before the first mixer, and `value_of` (when
+// given) holds them by source number.
+template <typename Raw>
+struct PassTrims {
+    const s8 *slot;
+    s32 value[NUM_TRIMS];
+    const s32 *value_of;
+    int fixed;  // values taken once
+    Raw *r;
 
-void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value)
+    void init(Raw *raw_values, const s8 *slots)
+    {
+        r = raw_values;
+        slot = slots;
+        value_of = NULL;
+        fixed = 1;
+        for (unsigned i = 0; i < NUM_TRIMS; i++) {
+            unsigned sw = Model.trims[i].sw;
+            if (sw && sw + 2 >= SOURCE_FIRST_CHANNEL && sw < SOURCE_FIRST_PPM)
+                fixed = 0;
+        }
+        if (fixed)
+            for (unsigned i = 0; i < NUM_TRIMS; i++)
+                value[i] = trim_value(i, r);
+    }
+    s32 of(unsigned src) const
+    {
+        if (value_of)
+            return value_of[src & SOURCE_NUMBER_MASK];
+        s8 i = slot[src & SOURCE_NUMBER_MASK];
+        if (i < 0)
+            return 0;
+        return fixed ? value[i] : trim_value((unsigned)i, r);
+    }
+};
+
+// Combines the shaped and scaled value v of a mixer with the value dv of
+// its destination `dest` by the mux type; `orig_value` is the destination's
+// value before the pass or null.
+static inline s64 combine(unsigned mux, unsigned dest, s64 v, s64 dv, const s32 *orig_value)
 {
-    apply_mixer(mixer, r, orig_value, NULL);
-}
-
-static void apply_mixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value, const s8 *trim_slots)
-{
-    unsigned src = mixer->src;
-    unsigned n = src & SOURCE_NUMBER_MASK;
-    unsigned dest = mixer->dest;
-    // A destination outside the channels would write past the raw array.
-    if (n == 0 || dest >= NUM_CHANNELS)
-        return;
-    if (!switch_is_on(mixer->sw, r))
-        return;
-    volatile s32 *d = &r[SOURCE_FIRST_CHANNEL + dest];
-
-    s32 x = read_raw(r, n);
-    if (src & SOURCE_INVERTED)
-        x = -x;
-    // 64 bits: an unshaped input times a scalar can exceed 32 bits only for
-    // out-of-scale PPM values, but the products below use the same width.
-    s64 v = CURVE_Evaluate(x, &mixer->curve);
-    v = v * mixer->scalar / 100 + (s64)mixer->offset * 100;
-
-    s64 dv = *d;
-    switch (mixer->flags & MIXER_MUX_MASK) {
+    switch (mux) {
     case MUX_REPLACE:
-        break;
+        return v;
     case MUX_MULTIPLY:
         // Two values near full scale: the product needs more than 32 bits.
-        v = dv * v / 10000;
-        break;
+        return dv * v / 10000;
     case MUX_ADD:
-        v = dv + v;
-        break;
+        return dv + v;
     case MUX_MAX:
-        v = v > dv ? v : dv;
-        break;
+        return v > dv ? v : dv;
     case MUX_MIN:
-        v = v < dv ? v : dv;
-        break;
+        return v < dv ? v : dv;
     case MUX_DELAY: {
-        if (v == 0 || !orig_value) {
-            v = dv;
-            break;
-        }
+        if (v == 0 || !orig_value)
+            return dv;
         s64 p = v / 100;
         if (p < 0)
             p = -p;
-        if (p == 0) {
-            v = dv;
-            break;
-        }
+        if (p == 0)
+            return dv;
         s64 rate = 50000 / (p * 50);
         s64 o = *orig_value;
         if (dv > o + rate)
-            v = o + rate;
-        else if (dv < o - rate)
-            v = o - rate;
-        else
-            v = dv;
-        break;
+            return o + rate;
+        if (dv < o - rate)
+            return o - rate;
+        return dv;
     }
     case MUX_BEEP:
     case MUX_VOICE:
         // Sounds when the destination has just reached the mixer's value.
         if (orig_value && *orig_value / 10 != v / 10 && dv / 10 == v / 10) {
-            if ((mixer->flags & MIXER_MUX_MASK) == MUX_BEEP) {
+            if (mux == MUX_BEEP) {
                 MUSIC_Play(MUSIC_SAVING);
             } else {
                 u16 music_id = Model.voice.mixer[dest].music;
@@ -247,20 +281,48 @@ static void apply_mixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value, c
                     MUSIC_Play(music_id);
             }
         }
-        v = dv;
-        break;
+        return dv;
     default:  // 8..15 act as replace
-        break;
+        return v;
     }
+}
+
+// One mixer into r. `shape` gives the curve's output for the source value;
+// `trim` the trim of a source number.
+template <typename Raw, typename Shape, typename Trim>
+static inline void apply_mixer(const struct Mixer *mixer, Raw *r, const s32 *orig_value, Shape shape,
+                               Trim trim)
+{
+    unsigned src = mixer->src;
+    unsigned n = src & SOURCE_NUMBER_MASK;
+    unsigned dest = mixer->dest;
+    // A destination outside the channels would write past the raw array.
+    if (n == 0 || dest >= NUM_CHANNELS)
+        return;
+    if (!switch_on(mixer->sw, r))
+        return;
+    Raw *d = &r[SOURCE_FIRST_CHANNEL + dest];
+
+    s32 x = read_raw(r, n);
+    if (src & SOURCE_INVERTED)
+        x = -x;
+    // 64 bits: an unshaped input times a scalar can exceed 32 bits only for
+    // out-of-scale PPM values, but the products below use the same width.
+    s64 v = shape(x);
+    v = v * mixer->scalar / 100 + (s64)mixer->offset * 100;
+    v = combine(mixer->flags & MIXER_MUX_MASK, dest, v, *d, orig_value);
     if (mixer->flags & MIXER_APPLY_TRIM) {
-        s32 trim;
-        if (trim_slots)
-            trim = trim_slots[n] < 0 ? 0 : MIXER_GetTrimValue(trim_slots[n]);
-        else
-            trim = get_trim(n);
-        v = (src & SOURCE_INVERTED) ? v - trim : v + trim;
+        s32 t = trim(n);
+        v = (src & SOURCE_INVERTED) ? v - t : v + t;
     }
     *d = clamp16(v);
+}
+
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *r, s32 *orig_value)
+{
+    apply_mixer(
+        mixer, r, orig_value, [mixer](s32 x) { return CURVE_Evaluate(x, &mixer->curve); },
+        [](unsigned n) { return get_trim(n); });
 }
 
 void MIXER_EvalMixers(volatile s32 *r)
@@ -269,8 +331,12 @@ void MIXER_EvalMixers(volatile s32 *r)
     s32 orig[NUM_CHANNELS];
     for (unsigned i = 0; i < NUM_CHANNELS; i++)
         orig[i] = r[SOURCE_FIRST_CHANNEL + i];
-    TrimSlots trim_slots;
-    map_trim_slots(trim_slots);
+    // The trims read their switches from the mixer's own array, as
+    // MIXER_GetTrimValue does.
+    TrimSlots slots;
+    map_trim_slots(slots);
+    PassTrims<volatile s32> trims;
+    trims.init(raw, slots);
     for (unsigned i = 0; i < NUM_MIXERS; i++) {
         struct Mixer *m = &Model.mixers[i];
         if ((m->src & SOURCE_NUMBER_MASK) == 0)
@@ -278,7 +344,165 @@ void MIXER_EvalMixers(volatile s32 *r)
         unsigned dest = m->dest;
         if (dest >= NUM_CHANNELS)
             continue;
-        apply_mixer(m, r, &orig[dest], trim_slots);
+        apply_mixer(
+            m, r, &orig[dest], [m](s32 x) { return CURVE_Evaluate(x, &m->curve); },
+            [&trims](unsigned n) { return trims.of(n); });
+    }
+}
+
+// ---- The pass ------------------------------------------------------------------
+// MIXER_CalcChannels makes the same list evaluation as MIXER_EvalMixers,
+// but from a plan of the list, made again whenever the mixer records differ
+// from the copy it was made from (a model was loaded, a mixer or its curve
+// edited, the list reordered): one comparison of the used part of the list
+// per pass finds that, so the records are still read afresh on every pass.
+// The plan holds, for every mixer that runs, its fields decoded; for every
+// slot, the segments of a smoothed curve and the last input with the value
+// it gave (shaped by the curve, scaled and offset). That value is a
+// function of the input and the record alone, so a slot whose input did not
+// change since the last pass (a switch, a stick at rest) reuses it.
+//
+// The pass works on a local copy of raw with room for every 7-bit source
+// number (those past the array read as 0 without a test) and one more
+// entry, PASS_ON, that holds +1: the switch of a mixer without one.
+enum { PASS_ON = SOURCE_NUMBER_MASK + 1 };
+typedef s32 PassRaw[PASS_ON + 1];
+
+// One mixer of the plan.
+struct MixOp {
+    u8 slot;       // index in Model.mixers
+    u8 src;        // source number without the inversion bit
+    u8 sw;         // switch source number without the inversion bit, PASS_ON if none
+    u8 mux;        // mux type
+    s8 src_sign;   // -1 when the source is inverted
+    s8 sw_sign;    // -1 when the switch is inverted
+    s8 trim_sign;  // the source's trim is added times this (0: no trim)
+    u8 dest;       // destination 0..21
+};
+
+// What a slot keeps from pass to pass.
+struct SlotPlan {
+    struct CurveSpline spline;  // a smoothed point curve's segments
+    s64 last_x;                 // the last input (outside the s32 range: none)
+    s64 last_v;                 // its value
+};
+
+static struct {
+    struct Mixer copy[NUM_MIXERS];  // the records the plan was made from
+    unsigned compared;              // slots of `copy` that decide the list
+    unsigned count;                 // mixers in `op`
+    u8 valid;
+    struct MixOp op[NUM_MIXERS];
+    struct SlotPlan slot[NUM_MIXERS];
+} plan;
+
+static void make_plan(void)
+{
+    unsigned count = 0, i = 0;
+    for (; i < NUM_MIXERS; i++) {
+        const struct Mixer *m = &Model.mixers[i];
+        // A slot whose record changed forgets its curve and last value.
+        if (!plan.valid || i >= plan.compared || memcmp(&plan.copy[i], m, sizeof(*m)) != 0) {
+            memcpy(&plan.copy[i], m, sizeof(*m));
+            CURVE_SplinePrepare(&plan.slot[i].spline, &m->curve);
+            plan.slot[i].last_x = INT64_MIN;
+        }
+        unsigned n = m->src & SOURCE_NUMBER_MASK;
+        if (n == 0) {
+            i++;  // the free slot that ends the list is part of it
+            break;
+        }
+        if (m->dest >= NUM_CHANNELS)
+            continue;
+        struct MixOp *op = &plan.op[count++];
+        op->slot = (u8)i;
+        op->src = (u8)n;
+        op->src_sign = (m->src & SOURCE_INVERTED) ? -1 : 1;
+        op->sw = m->sw ? (u8)(m->sw & SOURCE_NUMBER_MASK) : (u8)PASS_ON;
+        op->sw_sign = (m->sw & SOURCE_INVERTED) ? -1 : 1;
+        op->mux = m->flags & MIXER_MUX_MASK;
+        op->trim_sign = (m->flags & MIXER_APPLY_TRIM) ? op->src_sign : 0;
+        op->dest = m->dest;
+    }
+    plan.compared = i;
+    plan.count = count;
+    plan.valid = 1;
+}
+
+// The mixer's curve output for x, scaled and offset (step 3 of a mixer).
+static inline s64 value_in_pass(s32 x, unsigned slot)
+{
+    struct SlotPlan *p = &plan.slot[slot];
+    if (x == p->last_x)
+        return p->last_v;
+    const struct Mixer *m = &plan.copy[slot];
+    const struct Curve *c = &m->curve;
+    s64 v;
+    if (CURVE_IsSpline(c))
+        v = CURVE_SplineEvaluate(x, &p->spline);
+    else if ((c->type & 0x7f) == CURVE_NONE)
+        v = x;
+    else
+        v = CURVE_Evaluate(x, (struct Curve *)c);
+    v = v * m->scalar / 100 + (s64)m->offset * 100;
+    p->last_x = x;
+    p->last_v = v;
+    return v;
+}
+
+// The pass's trim slot table, made again when a trim's source or the stick
+// mode (which maps the stick sources) changed, and the values by source
+// number (0 for the sources no trim acts on).
+static struct {
+    TrimSlots slot;
+    s32 value_of[SOURCE_NUMBER_MASK + 1];
+    u8 src[NUM_TRIMS];
+    u8 mode;
+    u8 valid;
+} pass_trims;
+
+static void trims_in_pass(PassTrims<s32> &trims, s32 *r)
+{
+    int same = pass_trims.valid && pass_trims.mode == Transmitter.mode;
+    for (unsigned i = 0; i < NUM_TRIMS; i++)
+        same &= pass_trims.src[i] == Model.trims[i].src;
+    if (!same) {
+        map_trim_slots(pass_trims.slot);
+        memset(pass_trims.value_of, 0, sizeof(pass_trims.value_of));
+        for (unsigned i = 0; i < NUM_TRIMS; i++)
+            pass_trims.src[i] = Model.trims[i].src;
+        pass_trims.mode = Transmitter.mode;
+        pass_trims.valid = 1;
+    }
+    trims.init(r, pass_trims.slot);
+    if (!trims.fixed)
+        return;
+    // Backwards, so that the first slot acting on a source wins.
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
+        unsigned n = pass_trims.src[i] ? MIXER_MapChannel(pass_trims.src[i]) : 0;
+        if (n && n <= (unsigned)SOURCE_NUMBER_MASK)
+            pass_trims.value_of[n] = trims.value[i];
+    }
+    trims.value_of = pass_trims.value_of;
+}
+
+static void eval_mixers_in_pass(PassRaw r, const PassTrims<s32> &trims)
+{
+    if (!plan.valid || memcmp(plan.copy, Model.mixers, plan.compared * sizeof(struct Mixer)) != 0)
+        make_plan();
+    s32 orig[NUM_CHANNELS];
+    memcpy(orig, &r[SOURCE_FIRST_CHANNEL], sizeof(orig));
+    r[PASS_ON] = 1;
+    for (unsigned k = 0; k < plan.count; k++) {
+        const struct MixOp *op = &plan.op[k];
+        if (r[op->sw] * op->sw_sign <= 0)
+            continue;
+        s64 v = value_in_pass(r[op->src] * op->src_sign, op->slot);
+        s32 *d = &r[SOURCE_FIRST_CHANNEL + op->dest];
+        v = combine(op->mux, op->dest, v, *d, &orig[op->dest]);
+        if (op->trim_sign)
+            v += op->trim_sign * trims.of(op->src);
+        *d = clamp16(v);
     }
 }
 
@@ -330,16 +554,14 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
 
 // ---- Outputs -----------------------------------------------------------------
 
-s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *r, volatile s32 *values,
-                      enum LimitMask flags)
+// Output steps 2..8 of output channel `channel` (0..11) from v, its mixer
+// result with the channel's trim; `safety_on` tells whether the limit's
+// safety switch is on.
+static inline s32 limit_output(unsigned channel, const struct Limit *limit, s32 v, int safety_on,
+                               volatile s32 *values, unsigned flags)
 {
-    if (channel >= NUM_CHANNELS)
-        return 0;
-    s32 v = r[SOURCE_FIRST_CHANNEL + channel] + get_trim(SOURCE_FIRST_CHANNEL + channel);
-    if (channel >= NUM_OUT_CHANNELS || !limit)
-        return v;
     int safety = 0;
-    if ((flags & APPLY_SAFETY) && limit->safetysw && switch_is_on(limit->safetysw, r)) {
+    if ((flags & APPLY_SAFETY) && limit->safetysw && safety_on) {
         v = limit->safetyval * 100;
         safety = 1;
     }
@@ -371,30 +593,73 @@ s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *r, vo
     return v;
 }
 
+s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *r, volatile s32 *values,
+                      enum LimitMask flags)
+{
+    if (channel >= NUM_CHANNELS)
+        return 0;
+    s32 v = r[SOURCE_FIRST_CHANNEL + channel] + get_trim(SOURCE_FIRST_CHANNEL + channel);
+    if (channel >= NUM_OUT_CHANNELS || !limit)
+        return v;
+    int safety_on = limit->safetysw && switch_is_on(limit->safetysw, r);
+    return limit_output(channel, limit, v, safety_on, values, flags);
+}
+
+// The channel replaced by a PPM input in trainer mode 1 (-1: none).
+static int trainer_channel(unsigned channel, int trainer_on)
+{
+    if (channel >= NUM_OUT_CHANNELS || !trainer_on)
+        return -1;
+    return map_ppm_channels((int)channel);
+}
+
+static int trainer_replaces_channels(volatile s32 *r)
+{
+    return (Model.num_ppmin >> 6) == PPM_IN_TRAIN1 && trainer_active(r);
+}
+
 s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags)
 {
     if (channel >= NUM_CHANNELS)
         return 0;
-    if (channel < NUM_OUT_CHANNELS && (Model.num_ppmin >> 6) == PPM_IN_TRAIN1 && trainer_active()) {
-        int j = map_ppm_channels((int)channel);
-        if (j >= 0)
-            return ppmSync ? ppmChannels[j] : Channels[channel];
-    }
+    int j = trainer_channel(channel, channel < NUM_OUT_CHANNELS && trainer_replaces_channels(raw));
+    if (j >= 0)
+        return ppmSync ? ppmChannels[j] : Channels[channel];
     struct Limit *limit = channel < NUM_OUT_CHANNELS ? &Model.limits[channel] : NULL;
     return MIXER_ApplyLimits(channel, limit, raw, Channels, flags);
 }
 
+// One pass on a local copy of raw: the tick is the only writer of the array
+// and the main thread is held while it runs, so the copy is stored back
+// before the outputs are worked out and nobody sees the difference; the
+// compiler, though, may keep the copy's values in registers.
 void MIXER_CalcChannels(void)
 {
-    MIXER_UpdateRawInputs();
-    MIXER_EvalMixers(raw);
+    PassRaw r;
+    memcpy(r, raw_store, sizeof(raw_store));
+    memset(&r[NUM_SOURCES + 1], 0, sizeof(r) - sizeof(raw_store));
+    update_raw_inputs(r);
+    PassTrims<s32> trims;
+    trims_in_pass(trims, r);
+    eval_mixers_in_pass(r, trims);
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
         unsigned t = Model.templates[ch];
         if (template_is_cyclic(t))
-            raw[SOURCE_FIRST_CHANNEL + ch] = clamp16(MIXER_CreateCyclicOutput(raw, t - 3));
+            r[SOURCE_FIRST_CHANNEL + ch] = clamp16(MIXER_CreateCyclicOutput(r, t - 3));
     }
-    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
+    memcpy(raw_store, r, sizeof(raw_store));
+    int trainer_on = trainer_replaces_channels(r);
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
+        int j = trainer_channel(ch, trainer_on);
+        if (j >= 0) {
+            Channels[ch] = ppmSync ? ppmChannels[j] : Channels[ch];
+            continue;
+        }
+        const struct Limit *limit = &Model.limits[ch];
+        s32 v = r[SOURCE_FIRST_CHANNEL + ch] + trims.of(SOURCE_FIRST_CHANNEL + ch);
+        int safety_on = limit->safetysw && switch_on(limit->safetysw, r);
+        Channels[ch] = limit_output(ch, limit, v, safety_on, Channels, APPLY_ALL);
+    }
 }
 
 int MIXER_GetCachedInputs(s32 *cache, unsigned threshold)

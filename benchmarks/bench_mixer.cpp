@@ -10,14 +10,13 @@
 // The sticks are read through the board's emulated inputs; they are moved
 // a little between passes so that the slew limits keep working.
 //
-// Instruction count per pass (repeatable on a noisy machine):
-//   valgrind --tool=callgrind --toggle-collect='MIXER_CalcChannels*'
-//       build/<dir>/benchmarks/bench_mixer --benchmark_filter=Full
-//       --benchmark_min_time=0.01
-//   callgrind_annotate callgrind.out.<pid> | head
-// and divide the total by the iteration count the benchmark prints (plus
-// its warm-up passes: the benchmark reports how many passes ran in the
-// "passes" counter).
+// Instruction count per pass (repeatable on a noisy machine): the "x1000"
+// variants run exactly 1000 passes, so
+//   benchmarks/mixer_instructions.sh build/<dir>
+// (valgrind --tool=callgrind --toggle-collect='MIXER_CalcChannels*' on
+// --benchmark_filter=<case>_x1000) prints the instructions of one pass as
+// the collected total divided by 1000. The first pass of the full model
+// also works out every curve's tangents; the other 999 reuse them.
 #include <benchmark/benchmark.h>
 
 #include "common.h"
@@ -132,4 +131,6 @@ void BM_CalcChannels_Full(benchmark::State &state)
 
 BENCHMARK(BM_CalcChannels_Cleared);
 BENCHMARK(BM_CalcChannels_Full);
+BENCHMARK(BM_CalcChannels_Cleared)->Name("BM_CalcChannels_Cleared_x1000")->Iterations(1000);
+BENCHMARK(BM_CalcChannels_Full)->Name("BM_CalcChannels_Full_x1000")->Iterations(1000);
 BENCHMARK_MAIN();

@@ -165,6 +165,164 @@ TEST(Curve, SmoothedCurvePassesThroughItsPoints)
         EXPECT_EQ(CURVE_Evaluate(xs[i], &c), c.points[i] * 100) << "point " << i;
 }
 
+// ---- Against the straightforward formula ----------------------------------------
+// The curve steps written out as plainly as they are stated: a search over
+// the segments, plain divisions, the tangents worked out for every input.
+// CURVE_Evaluate and a prepared CurveSpline (the mixer's pass) must agree
+// with it to the unit, for every kind, on curves with any stored point
+// values (s8, also beyond +-100) and inputs inside and outside the range.
+namespace ref {
+
+s32 tangent(const s8 *p, int j, int npts)
+{
+    int delta = 200 / (npts - 1);
+    if (j == 0)
+        return (p[1] - p[0]) * 1024 / delta;
+    if (j == npts - 1)
+        return (p[j] - p[j - 1]) * 1024 / delta;
+    s32 d0 = (p[j] - p[j - 1]) * 1024 / delta;
+    s32 d1 = (p[j + 1] - p[j]) * 1024 / delta;
+    s32 m = (d0 + d1) / 2;
+    if (d0 == 0 || d1 == 0 || (d0 > 0) != (d1 > 0))
+        return 0;
+    if (m * 1024 / d0 > 3072)
+        return 3 * d0;
+    if (m * 1024 / d1 > 3072)
+        return 3 * d1;
+    return m;
+}
+
+s32 hermite(s32 x, const Curve &c, int n)
+{
+    const s8 *p = c.points;
+    s32 step = 20000 / n;
+    if (x < -10000)
+        x = -10000;
+    if (x > 10000)
+        x = 10000;
+    for (int i = 0; i < n; i++) {
+        s32 x0 = i * step - 10000;
+        s32 x1 = i == n - 1 ? 10000 : x0 + step;
+        if (x < x0 || x > x1)
+            continue;
+        s32 m0 = tangent(p, i, n + 1), m1 = tangent(p, i + 1, n + 1);
+        s32 h = x1 - x0;
+        s32 s = (x - x0) * 1024 / h;
+        s32 s2 = s * s / 1024;
+        s32 s3 = s2 * s / 1024;
+        s32 h00 = 2 * s3 - 3 * s2 + 1024;
+        s32 h10 = s3 - 2 * s2 + s;
+        s32 h01 = -2 * s3 + 3 * s2;
+        s32 h11 = s3 - s2;
+        return (p[i] * 100 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + p[i + 1] * 100 * h01) / 1024;
+    }
+    return 0;
+}
+
+s32 linear(s32 x, const Curve &c, int n)
+{
+    const s8 *p = c.points;
+    s32 step = 20000 / n;
+    for (int i = 0; i < n; i++) {
+        s32 lo = ((i * step - 10000) / 100) * 100;
+        s32 hi = ((i * step - 10000 + step) / 100) * 100;
+        if (lo <= x && x <= hi)
+            return (p[i] + (x - lo) * (p[i + 1] - p[i]) / (hi - lo)) * 100;
+    }
+    return p[n] * 100;
+}
+
+u32 expou(u32 x, u32 k) { return ((x * x / 10000) * x / 10000 * k + (100 - k) * x + 50) / 100; }
+
+s32 evaluate(s32 x, const Curve &c)
+{
+    unsigned t = c.type & 0x7f;
+    if (t == CURVE_NONE)
+        return x;
+    x = std::clamp(x, -10000, 10000);
+    s32 pc = c.points[0] * 100, d;
+    switch (t) {
+    case CURVE_FIXED: return 10000;
+    case CURVE_MIN_MAX: return x < pc ? -10000 : 10000;
+    case CURVE_ZERO_MAX: return x < pc ? 0 : 10000;
+    case CURVE_GT_ZERO:
+        d = 10000 - pc;
+        return d < 1 || x < pc ? 0 : (x - pc) * 10000 / d;
+    case CURVE_LT_ZERO:
+        d = -10000 - pc;
+        return d >= 0 || x > pc ? 0 : (x - pc) * -10000 / d;
+    case CURVE_ABSVAL:
+        if (x < pc) {
+            d = -10000 - pc;
+            return d < 0 ? (x - pc) * 10000 / d : 0;
+        }
+        d = 10000 - pc;
+        return d < 1 ? 0 : (x - pc) * 10000 / d;
+    case CURVE_EXPO: {
+        // The stored s8 is held to +-100 (a hand-edited file).
+        s32 k = std::clamp<s32>(x < 0 ? c.points[1] : c.points[0], -100, 100);
+        if (k == 0)
+            return x;
+        u32 a = (u32)std::abs(x);
+        a = k > 0 ? expou(a, (u32)k) : 10000 - expou(10000 - a, (u32)-k);
+        return x < 0 ? -(s32)a : (s32)a;
+    }
+    case CURVE_DEADBAND: {
+        s32 k = (u8)(x < 0 ? c.points[1] : c.points[0]);
+        if (k == 0)
+            return 10000;
+        s32 a = std::abs(x);
+        if (a < k * 100 / 10)
+            return 0;
+        return ((a - 10000) * 1000 + (1000 - k) * 10000) / (1000 - k) * 10000 / a;
+    }
+    default:
+        if (t >= CURVE_3POINT && t <= CURVE_13POINT) {
+            int n = 2 * (int)t - 16;
+            return (c.type & CURVE_SMOOTHING) ? hermite(x, c, n) : linear(x, c, n);
+        }
+        return x;
+    }
+}
+
+}  // namespace ref
+
+TEST(Curve, AgreesWithTheStraightforwardFormula)
+{
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> any_s8(-128, 127), pct(-100, 100), kind(0, 16);
+    std::uniform_int_distribution<s32> in_range(-10000, 10000), wide(-40000, 40000);
+    for (int round = 0; round < 4000; round++) {
+        Curve c;
+        memset(&c, 0, sizeof(c));
+        c.type = (unsigned)kind(rng) | (rng() % 2 ? CURVE_SMOOTHING : 0);
+        bool wild = rng() % 4 == 0;  // stored values beyond +-100
+        for (int i = 0; i < MAX_CURVE_POINTS; i++)
+            c.points[i] = (s8)(wild ? any_s8(rng) : (rng() % 5 == 0 && i ? c.points[i - 1] : pct(rng)));
+        CurveSpline sp;
+        CURVE_SplinePrepare(&sp, &c);
+        bool spline = CURVE_IsSpline(&c);
+        std::vector<s32> xs = {-10000, 10000, 0, -1, 1, -10001, 10001, -32768, 32767};
+        unsigned t = c.type & 0x7f;
+        if (t >= CURVE_3POINT && t <= CURVE_13POINT) {
+            // The points, their whole-percent neighbours and the segment ends.
+            int n = 2 * (int)t - 16;
+            for (int i = 0; i <= n; i++)
+                for (s32 dx : {-101, -100, -1, 0, 1, 100})
+                    xs.push_back(i * (20000 / n) - 10000 + dx);
+        }
+        for (int k = 0; k < 200; k++)
+            xs.push_back(k % 4 ? in_range(rng) : wide(rng));
+        for (s32 x : xs) {
+            s32 want = ref::evaluate(x, c);
+            ASSERT_EQ(CURVE_Evaluate(x, &c), want) << "type " << c.type << " x=" << x;
+            if (spline) {
+                ASSERT_EQ(CURVE_SplineEvaluate(x, &sp), want) << "prepared, type " << c.type << " x=" << x;
+            }
+        }
+    }
+}
+
 TEST(Curve, Names)
 {
     char buf[16];
