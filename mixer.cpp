@@ -971,6 +971,8 @@ const char *MIXER_SwashType(enum SwashType swash_type)
 void MIXER_Reset(void)
 {
     MIXER_Init();
+    memset(&plan, 0, sizeof(plan));
+    memset(&pass_trims, 0, sizeof(pass_trims));
     BUTTON_UnregisterCallback(&button_action);
     memset(&button_action, 0, sizeof(button_action));
     last_trim_music_time = 0;

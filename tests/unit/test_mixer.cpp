@@ -3,6 +3,9 @@
 // and whole passes through the board's emulated sticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "common.h"
 #include "emu.h"
 #include "extended_audio.h"
@@ -590,6 +593,200 @@ TEST_F(MixerTest, ClearedModelOutputsOnlyTrimsAndLimits)
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
         s32 expected = ch == 1 ? 500 : ch == 3 ? -2000 : 0;
         EXPECT_EQ(Channels[ch], expected) << "ch " << ch;
+    }
+}
+
+// ---- The pass against the plain steps -----------------------------------
+// MIXER_CalcChannels keeps a plan of the mixer list and each slot's last
+// value from pass to pass. Whatever the model and however it changes
+// between passes, every pass must give exactly what the plain steps give
+// from the same state: raw inputs, each mixer in list order with
+// MIXER_ApplyMixer (curves through CURVE_Evaluate, trims read live), the
+// cyclic outputs, then MIXER_GetChannel for every output.
+namespace pass_check {
+
+std::mt19937 rng(777);
+int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+bool chance(int in) { return pick(1, in) == 1; }
+
+u8 any_source()
+{
+    int n = chance(20) ? pick(0, 127) : pick(1, NUM_SOURCES);
+    return (u8)(n | (chance(4) ? SOURCE_INVERTED : 0));
+}
+
+void random_curve(Curve &c)
+{
+    c.type = (unsigned)pick(0, 16) | (chance(2) ? CURVE_SMOOTHING : 0);
+    for (int i = 0; i < MAX_CURVE_POINTS; i++)
+        c.points[i] = (s8)(chance(8) ? pick(-128, 127) : pick(-100, 100));
+}
+
+void random_mixer(Mixer &m)
+{
+    random_curve(m.curve);
+    m.src = any_source();
+    m.dest = (u8)(chance(30) ? pick(NUM_CHANNELS, 40) : pick(0, NUM_CHANNELS - 1));
+    m.sw = chance(3) ? 0 : any_source();
+    m.scalar = (s8)pick(-128, 127);
+    m.offset = (s8)pick(-128, 127);
+    // Beep and voice mixers play tunes: rare, they are slow in a test.
+    int mux = chance(40) ? pick(MUX_BEEP, MUX_VOICE) : pick(0, 15);
+    if (mux == MUX_BEEP || mux == MUX_VOICE)
+        mux = chance(10) ? mux : MUX_ADD;
+    m.flags = (u8)(mux | (chance(2) ? MIXER_APPLY_TRIM : 0));
+}
+
+void random_model()
+{
+    MODEL_SetDefaults();
+    int used = pick(0, NUM_MIXERS);
+    for (int i = 0; i < NUM_MIXERS; i++) {
+        random_mixer(Model.mixers[i]);
+        if (i == used)
+            Model.mixers[i].src = chance(2) ? 0 : SOURCE_INVERTED;  // the end of the list
+    }
+    for (auto &t : Model.trims) {
+        t.src = chance(4) ? 0 : (u8)pick(1, chance(10) ? 127 : NUM_SOURCES);
+        // Switches on inputs, and sometimes on channels that change while
+        // the list runs.
+        t.sw = chance(3) ? 0 : (u8)(chance(4) ? pick(13, 40) : pick(1, NUM_SOURCES + 5));
+        t.step = (u8)pick(0, 12);
+        for (auto &v : t.value)
+            v = (s8)pick(-100, 100);
+    }
+    for (auto &l : Model.limits) {
+        l.flags = chance(2) ? CH_REVERSE : 0;
+        l.safetysw = chance(3) ? 0 : any_source();
+        l.safetyval = (s16)pick(-150, 150);
+        l.max = (u8)pick(0, 150);
+        l.min = (u8)pick(0, 150);
+        l.servoscale = (u8)pick(0, 150);
+        l.servoscale_neg = chance(2) ? 0 : (u8)pick(0, 150);
+        l.speed = chance(2) ? 0 : (u8)pick(0, 255);
+        l.subtrim = (s16)pick(-500, 500);
+    }
+    for (auto &t : Model.templates)
+        t = (u8)pick(0, MIXERTEMPLATE_CYC3);
+    Model.swash_type = (u8)pick(0, SWASH_TYPE_LAST);
+    Model.swash_invert = (u8)pick(0, 7);
+    for (auto &s : Model.swashmix)
+        s = (u8)pick(0, 120);
+    Model.num_ppmin = (u8)((chance(2) ? 0 : pick(1, 3)) << 6 | pick(0, 10));
+    Model.train_sw = chance(3) ? 0 : any_source();
+    for (auto &m : Model.ppm_map)
+        m = (s8)pick(-1, 20);
+    Transmitter.mode = (u8)pick(MODE_1, MODE_4);
+}
+
+// Moves the front panel: sticks, switches, PPM frames (some passes keep
+// them, so that slots reuse their last values).
+void random_inputs()
+{
+    if (chance(2))
+        return;
+    gui.aileron = pick(0, 10);
+    gui.elevator = pick(0, 10);
+    if (chance(2)) {
+        gui.throttle = pick(0, 10);
+        gui.rudder = pick(0, 10);
+    }
+    gui.rud_dr = pick(0, 5);
+    gui.gear = pick(0, 5);
+    gui.ele_dr = pick(0, 5);
+    gui.ail_dr = pick(0, 5);
+    for (int j = 0; j < NUM_PPM_INPUTS; j++)
+        ppmChannels[j] = pick(-15000, 15000);
+    ppmSync = chance(3) ? 0 : 1;
+}
+
+// An edit made between passes, as a screen or a file load makes it.
+void random_edit()
+{
+    Mixer &m = Model.mixers[pick(0, NUM_MIXERS - 1)];
+    switch (pick(0, 7)) {
+    case 0: m.curve.points[pick(0, MAX_CURVE_POINTS - 1)] = (s8)pick(-100, 100); break;
+    case 1: m.curve.type ^= CURVE_SMOOTHING; break;
+    case 2: m.scalar = (s8)pick(-128, 127); break;
+    case 3: m.src = any_source(); break;  // may end or lengthen the list
+    case 4: std::swap(m, Model.mixers[pick(0, NUM_MIXERS - 1)]); break;
+    case 5: Model.trims[pick(0, NUM_TRIMS - 1)].src = (u8)pick(0, NUM_SOURCES); break;
+    case 6: Transmitter.mode = (u8)pick(MODE_1, MODE_4); break;
+    default: random_mixer(m); break;
+    }
+}
+
+struct State {
+    s32 raw[NUM_SOURCES + 1];
+    s32 channels[NUM_OUT_CHANNELS];
+};
+
+State save()
+{
+    State st;
+    volatile s32 *r = MIXER_GetInputs();
+    for (unsigned i = 0; i <= NUM_SOURCES; i++)
+        st.raw[i] = r[i];
+    for (unsigned c = 0; c < NUM_OUT_CHANNELS; c++)
+        st.channels[c] = Channels[c];
+    return st;
+}
+
+void restore(const State &st)
+{
+    volatile s32 *r = MIXER_GetInputs();
+    for (unsigned i = 0; i <= NUM_SOURCES; i++)
+        r[i] = st.raw[i];
+    for (unsigned c = 0; c < NUM_OUT_CHANNELS; c++)
+        Channels[c] = st.channels[c];
+}
+
+void plain_pass()
+{
+    MIXER_UpdateRawInputs();
+    volatile s32 *r = MIXER_GetInputs();
+    s32 orig[NUM_CHANNELS];
+    for (unsigned d = 0; d < NUM_CHANNELS; d++)
+        orig[d] = r[SOURCE_FIRST_CHANNEL + d];
+    for (unsigned i = 0; i < NUM_MIXERS; i++) {
+        Mixer &m = Model.mixers[i];
+        if ((m.src & SOURCE_NUMBER_MASK) == 0)
+            break;
+        MIXER_ApplyMixer(&m, r, m.dest < NUM_CHANNELS ? &orig[m.dest] : nullptr);
+    }
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
+        unsigned t = Model.templates[ch];
+        if (t >= MIXERTEMPLATE_CYC1 && t <= MIXERTEMPLATE_CYC3)
+            r[SOURCE_FIRST_CHANNEL + ch] = std::clamp(MIXER_CreateCyclicOutput(r, t - 3), -32768, 32767);
+    }
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
+}
+
+}  // namespace pass_check
+
+TEST_F(MixerTest, PassAgreesWithThePlainSteps)
+{
+    using namespace pass_check;
+    setenv("RUZU7Z_MP3_OUTPUT", "none", 1);
+    for (int model = 0; model < 150; model++) {
+        random_model();
+        MIXER_Init();
+        for (int pass = 0; pass < 60; pass++) {
+            random_inputs();
+            if (chance(6))
+                random_edit();
+            State before = save();
+            plain_pass();
+            State want = save();
+            restore(before);
+            MIXER_CalcChannels();
+            State got = save();
+            for (unsigned i = 0; i <= NUM_SOURCES; i++)
+                ASSERT_EQ(got.raw[i], want.raw[i]) << "model " << model << " pass " << pass << " source " << i;
+            for (unsigned c = 0; c < NUM_OUT_CHANNELS; c++)
+                ASSERT_EQ(got.channels[c], want.channels[c]) << "model " << model << " pass " << pass << " ch " << c;
+        }
     }
 }
 
