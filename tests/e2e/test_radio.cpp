@@ -9,6 +9,7 @@
 
 #include "common.h"
 #include "emu_run.h"
+#include "protocol/interface.h"
 #include "radio.h"
 #include "screens.h"
 #include "../unit/spi_log.h"
@@ -214,6 +215,35 @@ TEST(Radio, ScriptRefusesPacketsNoChipCouldReceive)
     r = run_emu({"--headless", "--radio", "models"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--radio needs echo or chips"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every protocol, with every chip fitted, over the chip models at both
+// rates: each run ends when its script does (a protocol that waited for a
+// chip bit without bound would hang the run; `timeout` ends it with 124).
+TEST(Radio, NoProtocolSpinsOverTheChipModels)
+{
+    std::string root = fresh_root(), tmp = TEST_TempDir();
+    std::string hw = slurp(root + "/hardware.ini");
+    hw += "\n[modules]\nenable-a7105=A12\nenable-cc2500=A14\n";
+    spit(root + "/hardware.ini", hw);
+    for (int p = 1; p < PROTOCOL_COUNT; p++) {
+        SCOPED_TRACE(ProtocolNames[p]);
+        spit(root + "/models/model1.ini",
+             std::string("name=Sweep\n[radio]\nprotocol=") + ProtocolNames[p] + "\nnum_channels=8\nfixed_id=12345\n");
+        for (const char *rate : {"--headless", "--protocol-us"}) {
+            std::vector<std::string> args = {"30", RUZU_EMU_BINARY, "--headless", "--fs", root, "--radio", "chips",
+                                             "--spi-log", tmp + "/spi.log"};
+            if (std::string(rate) == "--protocol-us")
+                args.push_back(rate);
+            EmuResult r = run_program("/usr/bin/timeout", args, "wait 3000\nrx CYRF6936 30\nwait 3000\n");
+            EXPECT_EQ(r.status, 0) << rate << "\n" << r.err;
+            EXPECT_NE(r.out.find("Set CC2500 Enable: A14"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
