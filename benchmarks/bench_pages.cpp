@@ -1,7 +1,8 @@
 // Screen cost of the main page with the shipped trainer model (timer boxes,
 // channel box, trim bars, model icon, battery and power labels): one
 // refresh with every element changed, one refresh with nothing to draw,
-// and one page event (the per-tick change check). Then the whole emulator,
+// and one page event (the per-tick change check). Next to it the mixer
+// editor's refresh when a stick moves (graphs redrawn every time). Then the whole emulator,
 // headless on simulated time, sitting on the main page with DEVO running:
 // simulated seconds per wall second.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include "emu_clock.h"
 #include "gui/gui.h"
 #include "mixer.h"
+#include "pages/128x64x1/advanced/mixer_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "screen/128x64x1/lcd.h"
 
@@ -115,6 +117,52 @@ static void BM_MainPageEvent(benchmark::State &state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_MainPageEvent)->Unit(benchmark::kMicrosecond);
+
+// The mixer editor on the trainer's Ch1 (two elevator mixers) with the
+// elevator stick moving between two positions: every pass the page event
+// sees the change and the refresh redraws the graphs. The curve graph
+// evaluates the shown mixer for each of its 48 columns; on Complex the bar
+// also runs the model's mixers and the channel's output steps.
+static void mixer_editor_stick_refresh(benchmark::State &state, enum TemplateType tmpl)
+{
+    std::string root = make_root();
+    PAGE_ResetState();  // the benchmark runs this set-up several times
+    setup_main_page(root);
+    PAGE_PushByID(PAGEID_MIXER, 0);
+    MIXPAGE_EditChannel(0);
+    auto &mp = PAGE_Memory<mixer_page>();
+    if (mp.cur_template != tmpl) {
+        mp.cur_template = tmpl;
+        MIXPAGE_ChangeTemplate(0);
+    }
+    GUI_RefreshScreen();
+    if (PAGE_GetID() != PAGEID_MIXTEMPL) {
+        state.SkipWithError("the mixer editor did not open");
+        return;
+    }
+    volatile s32 *raw = MIXER_GetInputs();
+    s32 v = 0;
+    for (auto _ : state) {
+        v = v == 6000 ? -3000 : 6000;
+        raw[INP_ELEVATOR] = v;
+        PAGE_MixTemplateEvent();
+        GUI_RefreshScreen();
+    }
+    EMU_ClockStop();
+    fs::remove_all(root);
+}
+
+static void BM_MixerEditorExpoDrStickRefresh(benchmark::State &state)
+{
+    mixer_editor_stick_refresh(state, MIXERTEMPLATE_EXPO_DR);
+}
+BENCHMARK(BM_MixerEditorExpoDrStickRefresh)->Unit(benchmark::kMicrosecond);
+
+static void BM_MixerEditorComplexStickRefresh(benchmark::State &state)
+{
+    mixer_editor_stick_refresh(state, MIXERTEMPLATE_COMPLEX);
+}
+BENCHMARK(BM_MixerEditorComplexStickRefresh)->Unit(benchmark::kMicrosecond);
 
 // The emulator binary next to the benchmark's build directory, unless
 // RUZU_EMU_BINARY names it.
