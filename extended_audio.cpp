@@ -7,6 +7,7 @@
 #include "extended_audio.h"
 
 #include "config/hardware.h"
+#include "config/voice.h"
 #include "emu_clock.h"
 #include "music.h"
 #include "protocol/interface.h"
@@ -40,6 +41,7 @@ void AUDIO_ResetState(void)
     next_audio = 0;
     audio_queue_time = 0;
     queue_time_set = 0;
+    CONFIG_VoiceResetState();
     VOICE_PlayerReset();
 }
 
@@ -78,6 +80,14 @@ int AUDIO_VoiceAvailable(void)
     num_audio = 0;
     next_audio = 0;
     return 0;
+}
+
+int AUDIO_CanSpeak(u16 music)
+{
+    if (ppm_port_in_use() || Transmitter.audio_player == AUDIO_NONE ||
+        Transmitter.audio_player == AUDIO_DISABLED || Transmitter.audio_vol == 0)
+        return 0;
+    return music < voice_map_entries && voice_map[music].duration != 0;
 }
 
 int AUDIO_AddQueue(u16 music)

@@ -72,6 +72,10 @@ void AUDIO_Init(void);
 void AUDIO_SetVolume(void);
 int AUDIO_VoiceAvailable(void);
 int AUDIO_AddQueue(u16 music);
+// 1 when message `music` would be spoken now: voice output is available
+// (as AUDIO_VoiceAvailable, but without its messages or its emptying of
+// the queue) and the voice table has the message with a nonzero duration.
+int AUDIO_CanSpeak(u16 music);
 void AUDIO_CheckQueue(void);
 int AUDIO_Play(u16 music);
 

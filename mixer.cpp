@@ -69,11 +69,21 @@ volatile s32 *MIXER_GetInputs(void) { return raw; }
 
 unsigned switch_is_on(unsigned sw, volatile s32 *r) { return switch_on(sw, r); }
 
+// The trainer switch is read from the handset itself: the trainer may
+// replace that very input (and with no PPM frames it would freeze on).
 template <typename Raw>
 static int trainer_active(Raw *r)
 {
     unsigned sw = Model.train_sw;
-    return sw != 0 && switch_on(sw, r);
+    if (sw == 0)
+        return 0;
+    unsigned n = sw & SOURCE_NUMBER_MASK;
+    if (n == 0 || n > NUM_INPUTS)
+        return switch_on(sw, r);
+    s32 v = CHAN_ReadInput((int)MIXER_MapChannel(n));
+    if (sw & SOURCE_INVERTED)
+        v = -v;
+    return v > 0;
 }
 
 // First PPM channel whose map entry names `idx`, or -1.

@@ -40,6 +40,8 @@ void STDMIXER_InitSwitches(void)
     if (thr && thr->safetysw)
         m->switches[SWITCHFUNC_HOLD] = thr->safetysw & SOURCE_NUMBER_MASK;
 
+    // A role is its switch, not a position of it: an inverted switch in the
+    // file (switch=!FMODE0) must not turn the rebuilt mixers around.
     u8 found_gyro = 0, found_rud = 0, found_ail = 0, found_ele = 0, found_fly = 0;
     for (unsigned i = 0; i < NUM_MIXER_SLOTS; i++) {
         const struct Mixer *mix = &Model.mixers[i];
@@ -49,27 +51,27 @@ void STDMIXER_InitSwitches(void)
             continue;
         if (mix->dest == m->gear || mix->dest == m->aux2) {
             if (!found_gyro) {
-                m->switches[SWITCHFUNC_GYROSENSE] = mix->sw;
+                m->switches[SWITCHFUNC_GYROSENSE] = mix->sw & SOURCE_NUMBER_MASK;
                 found_gyro = 1;
             }
         } else if (mix->dest == m->rudd) {
             if (!found_rud) {
-                m->switches[SWITCHFUNC_DREXP_RUD] = mix->sw;
+                m->switches[SWITCHFUNC_DREXP_RUD] = mix->sw & SOURCE_NUMBER_MASK;
                 found_rud = 1;
             }
         } else if (mix->dest == m->aile) {
             if (!found_ail) {
-                m->switches[SWITCHFUNC_DREXP_AIL] = mix->sw;
+                m->switches[SWITCHFUNC_DREXP_AIL] = mix->sw & SOURCE_NUMBER_MASK;
                 found_ail = 1;
             }
         } else if (mix->dest == m->elev) {
             if (!found_ele) {
-                m->switches[SWITCHFUNC_DREXP_ELE] = mix->sw;
+                m->switches[SWITCHFUNC_DREXP_ELE] = mix->sw & SOURCE_NUMBER_MASK;
                 found_ele = 1;
             }
         } else if (mix->dest == PITCH_DEST) {
             if (!found_fly) {
-                m->switches[SWITCHFUNC_FLYMODE] = mix->sw;
+                m->switches[SWITCHFUNC_FLYMODE] = mix->sw & SOURCE_NUMBER_MASK;
                 found_fly = 1;
             }
         }

@@ -328,10 +328,14 @@ void MUSIC_PlayValue(u16 music_id, s32 value, u8 unit, u8 prec)
         AUDIO_AddQueue(s.w[i]);
 }
 
+// A model's own announcement replaces the standard alarm only when it can
+// be spoken now; otherwise (no voice table entry, voice off) the standard
+// alarm sounds. The model keeps the number either way.
 u16 MUSIC_GetTelemetryAlarm(enum Music music_id)
 {
     int i = (int)music_id - MUSIC_TELEMALARM1;
-    if (i >= 0 && i < NUM_TELEMETRY_ALARMS && Model.voice.telemetry[i].music)
+    if (i >= 0 && i < NUM_TELEMETRY_ALARMS && Model.voice.telemetry[i].music &&
+        AUDIO_CanSpeak(Model.voice.telemetry[i].music))
         return Model.voice.telemetry[i].music;
     return music_id;
 }
@@ -339,7 +343,8 @@ u16 MUSIC_GetTelemetryAlarm(enum Music music_id)
 u16 MUSIC_GetTimerAlarm(enum Music music_id)
 {
     int i = (int)music_id - MUSIC_ALARM1;
-    if (i >= 0 && i < NUM_MODEL_TIMERS && Model.voice.timer[i].music)
+    if (i >= 0 && i < NUM_MODEL_TIMERS && Model.voice.timer[i].music &&
+        AUDIO_CanSpeak(Model.voice.timer[i].music))
         return Model.voice.timer[i].music;
     return music_id;
 }

@@ -74,6 +74,10 @@ int FS_Mount(void *FAT, const char *drive);
 int FS_OpenDir(const char *path);
 int FS_ReadDir(char *path);
 void FS_CloseDir(void);
+// The name under which `path` exists on the drive, found ignoring letter
+// case element by element, into `out` (`len` bytes). Returns 1 when that
+// differs from `path`; otherwise `path` itself is copied and 0 returned.
+int FS_RealName(const char *path, char *out, unsigned len);
 
 // ---- RF modules and SPI bus ----------------------------------------------
 void MCU_InitModules(void);

@@ -108,13 +108,13 @@ constexpr const char *gps_names[TELEM_GPS_LAST - TELEM_GPS_LAT] = {
     "Latitude", "Longitude", "Altitude", "Speed", "Time", "SatCount", "Heading",
 };
 
-// The description of value `idx` in the current family; null when the
-// family has no such value (GPS numbers included: they are handled apart).
-const TelemDesc *get_desc(int idx)
+// The description of value `idx` in telemetry family `family`; null when
+// the family has no such value (GPS numbers included: handled apart).
+const TelemDesc *get_desc_in(int family, int idx)
 {
     if (idx <= 0)
         return nullptr;
-    switch (TELEMETRY_Type()) {
+    switch (family) {
     case TELEM_DEVO:
         return idx < TELEM_DEVO_LAST ? &devo_desc[idx] : nullptr;
     case TELEM_DSM:
@@ -123,6 +123,9 @@ const TelemDesc *get_desc(int idx)
         return idx < TELEM_FRSKY_LAST ? &frsky_desc[idx] : nullptr;
     }
 }
+
+// The same in the current family.
+const TelemDesc *get_desc(int idx) { return get_desc_in(TELEMETRY_Type(), idx); }
 
 int is_gps(int idx) { return idx >= TELEM_GPS_LAT && idx < TELEM_GPS_LAST; }
 
@@ -224,7 +227,12 @@ int TELEMETRY_Type(void)
 
 int TELEMETRY_GetNumTelemSrc(void)
 {
-    switch (TELEMETRY_Type()) {
+    return TELEMETRY_NumTelemSrcInFamily(TELEMETRY_Type());
+}
+
+int TELEMETRY_NumTelemSrcInFamily(int family)
+{
+    switch (family) {
     case TELEM_DEVO: return TELEM_DEVO_LAST - 1;
     case TELEM_DSM: return TELEM_DSM_LAST - 1;
     default: return TELEM_FRSKY_LAST - 1;
@@ -372,7 +380,7 @@ const char *TELEMETRY_GetValueStr(char *str, int idx)
 
 // ---- Names -----------------------------------------------------------------
 
-static const char *telem_name(char *str, int idx, int shortname)
+static const char *telem_name(char *str, int family, int idx, int shortname)
 {
     str[0] = 0;
     if (idx == 0) {
@@ -383,10 +391,10 @@ static const char *telem_name(char *str, int idx, int shortname)
         strcpy(str, gps_names[idx - TELEM_GPS_LAT]);
         return str;
     }
-    const TelemDesc *d = get_desc(idx);
+    const TelemDesc *d = get_desc_in(family, idx);
     if (!d) {
         // FrSky names the values it does not describe by number.
-        if (TELEMETRY_Type() == TELEM_FRSKY && idx > 0 && idx < TELEM_NUM_VALUES)
+        if (family == TELEM_FRSKY && idx > 0 && idx < TELEM_NUM_VALUES)
             tfp_sprintf(str, "%s%d", "FrST", idx);
         return str;
     }
@@ -400,8 +408,15 @@ static const char *telem_name(char *str, int idx, int shortname)
     return str;
 }
 
-const char *TELEMETRY_Name(char *str, int idx) { return telem_name(str, idx, 0); }
-const char *TELEMETRY_ShortName(char *str, int idx) { return telem_name(str, idx, 1); }
+const char *TELEMETRY_Name(char *str, int idx) { return telem_name(str, TELEMETRY_Type(), idx, 0); }
+const char *TELEMETRY_ShortName(char *str, int idx)
+{
+    return telem_name(str, TELEMETRY_Type(), idx, 1);
+}
+const char *TELEMETRY_ShortNameInFamily(char *str, int family, int idx)
+{
+    return telem_name(str, family, idx, 1);
+}
 
 s32 TELEMETRY_GetMaxValue(int idx)
 {

@@ -120,6 +120,8 @@ extern struct Telemetry Telemetry;
 void TELEMETRY_SetType(int type);
 int TELEMETRY_Type(void);
 int TELEMETRY_GetNumTelemSrc(void);
+// The same for telemetry family `family` (TELEM_FRSKY, TELEM_DEVO, TELEM_DSM).
+int TELEMETRY_NumTelemSrcInFamily(int family);
 
 // Freshness.
 void TELEMETRY_SetUpdated(int idx);
@@ -133,6 +135,9 @@ const char *TELEMETRY_GetValueStr(char *str, int idx);
 const char *TELEMETRY_GetValueStrByValue(char *str, int idx, s32 value);
 const char *TELEMETRY_Name(char *str, int idx);
 const char *TELEMETRY_ShortName(char *str, int idx);
+// Short name of value `idx` in telemetry family `family` (model files name
+// alarms in the family of the model's own protocol).
+const char *TELEMETRY_ShortNameInFamily(char *str, int family, int idx);
 s32 TELEMETRY_GetMaxValue(int idx);
 s32 TELEMETRY_GetMinValue(int idx);
 

@@ -224,9 +224,14 @@ static void power_alarm(u32 now)
 
 void TIMER_Update(void)
 {
-    if (PROTOCOL_WaitingForSafe())
-        return;
     u32 now = CLOCK_getms();
+    if (PROTOCOL_WaitingForSafe()) {
+        // The wait does not count: running timers go on from where they
+        // were once it ends.
+        for (unsigned t = 0; t < NUM_TIMERS; t++)
+            last_time[t] = now;
+        return;
+    }
     if (Transmitter.power_alarm)
         power_alarm(now);
     for (unsigned t = 0; t < NUM_TIMERS; t++) {

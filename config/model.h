@@ -8,6 +8,10 @@
 
 #include "common.h"
 
+// Model numbers 1..MAX_MODELS name model files ("models/model%d.ini");
+// number 0 is the default model.
+enum { MAX_MODELS = 255 };
+
 // Power level names in enum TxPower order ("100uW" .. "150mW").
 extern const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST];
 

@@ -114,6 +114,9 @@ inline constexpr struct struct_map _secppm[] = {
 extern u32 crc32;
 // Set by the global key automap while a file is read.
 extern u8 auto_map;
+// Telemetry alarm sources that named no value of the model's protocol,
+// as written (empty when the alarm resolved); written back by the writer.
+extern char kept_alarm_source[NUM_TELEMETRY_ALARMS][NAME_BUF];
 
 // ---- Value readers and writers (model_values.cpp) --------------------------
 
@@ -151,6 +154,9 @@ s32 get_int(const void *rec, const struct struct_map *m);
 // Reads `file` on top of Model with the model-file handler; the INI
 // reader's result (0 when the whole file was read).
 int parse_model_file(const char *file);
+// Telemetry family that names the model's alarms in its file: that of the
+// model's protocol, or the one in force for a protocol without telemetry.
+int alarm_family(void);
 
 // ---- Main-page layout (model_layout.cpp) -----------------------------------
 

@@ -198,7 +198,7 @@ int modelfile::layout_ini_handler(void *user, const char *section, const char *n
 u8 CONFIG_ReadLayout(const char *filename)
 {
     memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
-    int res = CONFIG_IniParse(filename, layout_ini_handler, &Model);
+    int res = CONFIG_IniParseWith(filename, layout_ini_handler, &Model, INI_REPORT_LINES);
     if (res != 0) {
         tfp_printf("Failed to parse Layout file: %s\n", filename);
         return 0;

@@ -19,8 +19,24 @@ using namespace modelfile;
 
 u32 modelfile::crc32;
 u8 modelfile::auto_map;
-// The mixer opened by the "src" key of the current mixer section.
+// The mixer slot of the current mixer section (opened at its header).
 static struct Mixer *cur_mixer;
+// Line of the current mixer section's header, and the file being read.
+static int mixer_line;
+static const char *reading_file = "";
+
+// Telemetry alarm sources as written: resolved once the whole file is read,
+// against the telemetry family of the model's own protocol (the protocol
+// may come later in the file, and its module need not be fitted).
+struct PendingAlarm {
+    char name[NAME_BUF];
+    int line;
+    u8 set;
+};
+static struct PendingAlarm pending_alarm[NUM_TELEMETRY_ALARMS];
+// Sources that named no value of the protocol's family: kept as written
+// (the alarm is inactive), so that the next save writes them back.
+char modelfile::kept_alarm_source[NUM_TELEMETRY_ALARMS][NAME_BUF];
 
 static void reset_mixer_slot(struct Mixer *mix)
 {
@@ -114,12 +130,10 @@ static int handle_proto_opts(struct Model *m, const char *name, const char *valu
         if (mapstrcasecmp(name, opt.name) != 0)
             continue;
         if (opt.is_range) {
-            long long v = read_number(value);
-            if (v < opt.min)
-                v = opt.min;
-            if (v > opt.max)
-                v = opt.max;
-            m->proto_opts[idx] = (s16)v;
+            // Stored as written (cut to the field): for some protocols 0
+            // means "never set, fill in the defaults". The protocol holds
+            // the value to its range where it uses it (PROTOCOL_OptionValue).
+            m->proto_opts[idx] = (s16)read_number(value);
             return 1;
         }
         for (int j = 0; j < opt.count; j++) {
@@ -134,24 +148,49 @@ static int handle_proto_opts(struct Model *m, const char *name, const char *valu
     return 0;
 }
 
+// Takes the first free mixer slot (source 0) as the current mixer, in its
+// default state; null when all are used.
+static struct Mixer *open_mixer_slot(struct Model *m)
+{
+    for (unsigned i = 0; i < NUM_MIXER_SLOTS; i++) {
+        if (m->mixers[i].src == 0) {
+            reset_mixer_slot(&m->mixers[i]);
+            return &m->mixers[i];
+        }
+    }
+    return NULL;
+}
+
+// The end of a mixer section: a slot that never got a source is given back
+// in its default state, so the section sets nothing.
+static void close_mixer_section(void)
+{
+    if (cur_mixer && cur_mixer->src == 0) {
+        reset_mixer_slot(cur_mixer);
+        CONFIG_FileProblem(reading_file, mixer_line, SECTION_MIXER, NULL,
+                           "section without a usable src, ignored");
+    }
+    cur_mixer = NULL;
+}
+
 static int handle_mixer(struct Model *m, const char *section, const char *name, const char *value)
 {
     if (strcasecmp(name, "src") == 0) {
-        cur_mixer = NULL;
-        for (unsigned i = 0; i < NUM_MIXER_SLOTS; i++) {
-            if (m->mixers[i].src == 0) {
-                cur_mixer = &m->mixers[i];
-                break;
-            }
+        // A second src in one section starts another mixer.
+        if (!cur_mixer || cur_mixer->src != 0) {
+            cur_mixer = open_mixer_slot(m);
+            mixer_line = CONFIG_IniLine();
         }
         if (!cur_mixer) {
             tfp_printf("%s: Only %d mixers are supported\n", section, NUM_MIXER_SLOTS);
             return 1;
         }
-        reset_mixer_slot(cur_mixer);
         cur_mixer->src = get_source(section, value);
-        if (cur_mixer->src == 0)
-            cur_mixer = NULL;  // a source that names nothing opens no mixer
+        if (cur_mixer->src == 0) {
+            // A source that names nothing: the section sets nothing.
+            reset_mixer_slot(cur_mixer);
+            cur_mixer = NULL;
+        }
         return 1;
     }
     if (strcasecmp(name, "dest") == 0) {
@@ -368,16 +407,12 @@ static int handle_telemalarm(struct Model *m, const char *section, const char *n
     }
     idx--;
     if (strcasecmp(name, "source") == 0) {
-        char str[NAME_BUF];
-        int n = TELEMETRY_GetNumTelemSrc();
-        for (int i = 1; i <= n; i++) {
-            if (mapstrcasecmp(TELEMETRY_ShortName(str, i), value) == 0) {
-                m->telem_alarm[idx] = (u8)i;
-                return 1;
-            }
-        }
-        tfp_printf("%s: Unknown telemetry src: %s\n", section, value);
-        return 0;
+        struct PendingAlarm *p = &pending_alarm[idx];
+        copy_name(p->name, sizeof(p->name), value, sizeof(p->name) - 1);
+        p->line = CONFIG_IniLine();
+        p->set = 1;
+        m->telem_alarm[idx] = 0;
+        return 1;
     }
     if (strcasecmp(name, "above") == 0) {
         if (read_number(value))
@@ -456,11 +491,16 @@ static int handle_ppmin(struct Model *m, const char *section, const char *name, 
 static int handle_voice(struct Model *m, const char *section, const char *name, const char *value)
 {
     long long music = read_number(value);
-    if (music < CUSTOM_ALARM_ID || music >= MAX_VOICEMAP_ENTRIES || !voice_map[music].duration) {
+    if (music < CUSTOM_ALARM_ID || music >= MAX_VOICEMAP_ENTRIES) {
         tfp_printf("%s: Music %s not found in voice.ini or below ID %d\n", section, value,
                    CUSTOM_ALARM_ID);
         return 0;
     }
+    // The number is kept even when the voice table lacks it (or was not
+    // read): whether it can be spoken is decided when it plays.
+    if (CONFIG_VoiceTableRead() && !voice_map[music].duration)
+        CONFIG_IniProblem(section, name, "announcement %s is not in media/voice.ini (kept, not spoken)",
+                          value);
     char str[NAME_BUF];
     for (unsigned i = SOURCE_FIRST_SWITCH; i <= SOURCE_LAST_SWITCH; i++) {
         if (mapstrcasecmp(INPUT_SourceNameReal(str, i), name) == 0) {
@@ -496,6 +536,15 @@ static int ini_handler(void *user, const char *section, const char *name, const 
 {
     struct Model *m = (struct Model *)user;
     CLOCK_ResetWatchdog();
+    if (!name) {
+        // A section header: every mixer section starts a new, empty slot.
+        close_mixer_section();
+        if (starts_with(section, SECTION_MIXER)) {
+            cur_mixer = open_mixer_slot(m);
+            mixer_line = CONFIG_IniLine();
+        }
+        return 1;
+    }
     if (!starts_with(section, SECTION_MIXER))
         cur_mixer = NULL;
     if (section[0] == '\0')
@@ -530,10 +579,55 @@ static int ini_handler(void *user, const char *section, const char *name, const 
 }
 
 
+int modelfile::alarm_family(void)
+{
+    int family = PROTOCOL_TelemetryFamily(Model.protocol);
+    // A protocol without telemetry (or not built) has no family of its
+    // own: the one in force names its alarms, as it did when they were set.
+    return family >= 0 ? family : TELEMETRY_Type();
+}
+
+// Resolves the alarm sources read: 1 when all named a value.
+static int resolve_alarms(void)
+{
+    int family = modelfile::alarm_family();
+    int ok = 1;
+    char str[NAME_BUF];
+    for (unsigned a = 0; a < NUM_TELEMETRY_ALARMS; a++) {
+        struct PendingAlarm *p = &pending_alarm[a];
+        if (!p->set)
+            continue;
+        kept_alarm_source[a][0] = '\0';
+        int n = TELEMETRY_NumTelemSrcInFamily(family);
+        for (int i = 1; i <= n; i++) {
+            if (mapstrcasecmp(TELEMETRY_ShortNameInFamily(str, family, i), p->name) == 0) {
+                Model.telem_alarm[a] = (u8)i;
+                break;
+            }
+        }
+        if (Model.telem_alarm[a] == 0) {
+            memcpy(kept_alarm_source[a], p->name, sizeof(p->name));
+            CONFIG_FileProblem(reading_file, p->line, "telemalarm", "source",
+                               "'%s' is no telemetry value of protocol %s (kept, alarm off)",
+                               p->name, Model.protocol < PROTOCOL_COUNT
+                                            ? ProtocolNames[Model.protocol] : "?");
+            ok = 0;
+        }
+    }
+    memset(pending_alarm, 0, sizeof(pending_alarm));
+    return ok;
+}
+
 int modelfile::parse_model_file(const char *file)
 {
     cur_mixer = NULL;
-    int res = CONFIG_IniParse(file, ini_handler, &Model);
+    reading_file = file;
+    memset(pending_alarm, 0, sizeof(pending_alarm));
+    int res = CONFIG_IniParseWith(file, ini_handler, &Model, INI_SECTION_CALLS | INI_REPORT_LINES);
+    close_mixer_section();
+    if (!resolve_alarms() && res == 0)
+        res = 1;
+    reading_file = "";
     cur_mixer = NULL;
     return res;
 }
@@ -544,6 +638,7 @@ u8 CONFIG_ReadModel(u8 model_num)
     Transmitter.current_model = model_num;
     crc32 = 0;
     MODEL_SetDefaults();
+    memset(kept_alarm_source, 0, sizeof(kept_alarm_source));
     auto_map = 0;
     get_model_file(file, model_num);
     if (parse_model_file(file) != 0)
@@ -586,4 +681,6 @@ void CONFIG_ResetModelState(void)
     crc32 = 0;
     auto_map = 0;
     cur_mixer = NULL;
+    memset(pending_alarm, 0, sizeof(pending_alarm));
+    memset(kept_alarm_source, 0, sizeof(kept_alarm_source));
 }

@@ -127,31 +127,37 @@ static void write_ppmin(FILE *fh)
 {
     char str[NAME_BUF];
     unsigned mode = Model.num_ppmin >> 6;
-    if (mode == PPM_IN_OFF)
+    int maps = 0;
+    for (unsigned i = 0; i < NUM_PPM_INPUTS; i++)
+        maps += Model.ppm_map[i] != -1;
+    // With the trainer off the section is written only when something in it
+    // was set, so that turning the mode off and on again loses nothing.
+    if (mode == PPM_IN_OFF && (Model.num_ppmin & 0x3f) == 0 && Model.train_sw == 0 && maps == 0 &&
+        Model.ppmin_centerpw == 1500 && Model.ppmin_deltapw == 400)
         return;
     tfp_fprintf(fh, "[%s]\n", SECTION_PPMIN);
     tfp_fprintf(fh, "%s=%s\n", "mode", PPM_MODE_VAL[mode]);
     tfp_fprintf(fh, "%s=%d\n", "num_channels", Model.num_ppmin & 0x3f);
-    if (mode != PPM_IN_SOURCE)
+    // Extend mode does not use the switch and the map; they are written only
+    // when set.
+    if (mode != PPM_IN_SOURCE || Model.train_sw)
         tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameReal(str, Model.train_sw));
     write_int(fh, &Model, _secppm, (int)NUM_ELEMS(_secppm));
-    if (mode != PPM_IN_SOURCE) {
-        for (unsigned i = 0; i < NUM_PPM_INPUTS; i++) {
-            s8 v = Model.ppm_map[i];
-            if (v == -1)
+    for (unsigned i = 0; i < NUM_PPM_INPUTS; i++) {
+        s8 v = Model.ppm_map[i];
+        if (v == -1)
+            continue;
+        unsigned src;
+        if (mode == PPM_IN_TRAIN1) {
+            if (v < 0 || v >= NUM_OUTPUT_CHANNELS)
                 continue;
-            unsigned src;
-            if (mode == PPM_IN_TRAIN1) {
-                if (v < 0 || v >= NUM_OUTPUT_CHANNELS)
-                    continue;
-                src = (unsigned)v + SOURCE_FIRST_CHANNEL;
-            } else {
-                if (v < 0)
-                    continue;
-                src = (unsigned)v;
-            }
-            tfp_fprintf(fh, "%s%d=%s\n", "map", i + 1, INPUT_SourceNameReal(str, src));
+            src = (unsigned)v + SOURCE_FIRST_CHANNEL;
+        } else {
+            if (v < 0)
+                continue;
+            src = (unsigned)v;
         }
+        tfp_fprintf(fh, "%s%d=%s\n", "map", i + 1, INPUT_SourceNameReal(str, src));
     }
     tfp_fprintf(fh, "\n");
 }
@@ -181,7 +187,10 @@ static void write_trims(FILE *fh)
 
 static void write_swash(FILE *fh)
 {
-    if (Model.swash_type == SWASH_TYPE_NONE)
+    // Without a swash type the section is written only when its mix or
+    // inversion was set.
+    if (Model.swash_type == SWASH_TYPE_NONE && Model.swash_invert == 0 && Model.swashmix[0] == 60 &&
+        Model.swashmix[1] == 60 && Model.swashmix[2] == 60)
         return;
     tfp_fprintf(fh, "[%s]\n", SECTION_SWASH);
     tfp_fprintf(fh, "%s=%s\n", "type",
@@ -200,15 +209,20 @@ static void write_timers(FILE *fh)
 {
     for (unsigned i = 0; i < NUM_TIMERS; i++) {
         const struct Timer *t = &Model.timer[i];
-        if (t->src == 0 && t->type == TIMER_STOPWATCH)
+        // A timer is written when any of its fields was set: a stopwatch
+        // started from the screen keeps its reset switch.
+        if (t->src == 0 && t->resetsrc == 0 && t->type == TIMER_STOPWATCH && t->timer == 0 &&
+            t->val == 0)
             continue;
         tfp_fprintf(fh, "[%s%d]\n", SECTION_TIMER, i + 1);
         if (t->type != TIMER_STOPWATCH && t->type < TIMER_LAST)
             tfp_fprintf(fh, "%s=%s\n", "type", TIMER_VAL[t->type]);
         write_int(fh, t, _sectimer, (int)NUM_ELEMS(_sectimer));
-        if ((t->type == TIMER_COUNTDOWN || t->type == TIMER_COUNTDOWN_PROP) && t->timer)
+        // Start time and permanent value are kept whatever the type, so a
+        // type changed back and forth loses neither.
+        if (t->timer)
             tfp_fprintf(fh, "%s=%d\n", "time", t->timer);
-        if (t->type == TIMER_PERMANENT && t->val)
+        if (t->val)
             tfp_fprintf(fh, "%s=%d\n", "val", (int)t->val);
         tfp_fprintf(fh, "\n");
     }
@@ -217,11 +231,19 @@ static void write_timers(FILE *fh)
 static void write_telemalarms(FILE *fh)
 {
     char str[NAME_BUF];
+    // Alarms are named in the telemetry family of the model's protocol, as
+    // the reader resolves them.
+    int family = alarm_family();
     for (unsigned i = 0; i < NUM_TELEMETRY_ALARMS; i++) {
-        if (Model.telem_alarm[i] == 0)
+        const char *source;
+        if (Model.telem_alarm[i] != 0)
+            source = TELEMETRY_ShortNameInFamily(str, family, Model.telem_alarm[i]);
+        else if (kept_alarm_source[i][0])
+            source = kept_alarm_source[i];  // not resolved when read: as written
+        else
             continue;
         tfp_fprintf(fh, "[%s%d]\n", SECTION_TELEMALARM, i + 1);
-        tfp_fprintf(fh, "%s=%s\n", "source", TELEMETRY_ShortName(str, Model.telem_alarm[i]));
+        tfp_fprintf(fh, "%s=%s\n", "source", source);
         if (Model.telem_flags & (1 << i))
             tfp_fprintf(fh, "%s=%d\n", "above", 1);
         tfp_fprintf(fh, "%s=%d\n", "value", (int)Model.telem_alarm_val[i]);

@@ -10,10 +10,24 @@ FILE *SAFEFILE_Open(struct SafeFile *sf, const char *path)
     size_t len = strlen(path);
     if (len == 0 || len >= sizeof(sf->path))
         return NULL;
-    memcpy(sf->path, path, len + 1);
-    memcpy(sf->tmp, path, len);
+    // The drive's names are case-insensitive: a file found as "MODEL1.INI"
+    // is replaced under that name, not shadowed by a new "model1.ini".
+    FS_RealName(path, sf->path, sizeof(sf->path));
+    len = strlen(sf->path);
+    memcpy(sf->tmp, sf->path, len);
     memcpy(sf->tmp + len, ".tmp", 5);
-    sf->fh = fopen(sf->tmp, "w");
+    // The temporary file is created under exactly this name, past the
+    // case-insensitive lookup, so a leftover "MODEL1.INI.TMP" (or anything
+    // else found ignoring case) is never written or renamed in its place.
+    unlink(sf->tmp);
+    int fd = open(sf->tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return NULL;
+    sf->fh = fdopen(fd, "w");
+    if (!sf->fh) {
+        close(fd);
+        unlink(sf->tmp);
+    }
     return sf->fh;
 }
 

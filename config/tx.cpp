@@ -7,6 +7,7 @@
 
 #include "config/hardware.h"
 #include "config/ini.h"
+#include "config/model.h"
 #include "config/safe_file.h"
 #include "config/voice.h"
 
@@ -21,21 +22,29 @@ static u32 crc32;
 
 enum { KIND_U8, KIND_U16, KIND_U32 };
 
+// A key with a range (min <= max): a value outside it is replaced by
+// `fallback`, or held to the range when `fallback` is CLAMP.
+enum { NO_RANGE_MIN = 1, NO_RANGE_MAX = 0, CLAMP = -1 };
 struct tx_key {
     const char *name;
     u16 offset;
     u8 kind;
+    s32 min, max, fallback;
 };
 
-#define TXKEY(name, field, kind) {name, (u16)offsetof(struct Transmitter, field), kind}
+#define TXKEY(name, field, kind) \
+    {name, (u16)offsetof(struct Transmitter, field), kind, NO_RANGE_MIN, NO_RANGE_MAX, 0}
+#define TXKEY_RANGE(name, field, kind, min, max, fallback) \
+    {name, (u16)offsetof(struct Transmitter, field), kind, min, max, fallback}
 static const struct tx_key global_keys[] = {
-    TXKEY("current_model", current_model, KIND_U8),
+    // Model 0 is the default model that a reset loads: never the working one.
+    TXKEY_RANGE("current_model", current_model, KIND_U8, 1, MAX_MODELS, 1),
     TXKEY("language", language, KIND_U8),
     TXKEY("music_shutdown", music_shutdown, KIND_U8),
-    TXKEY("mode", mode, KIND_U8),
+    TXKEY_RANGE("mode", mode, KIND_U8, MODE_1, MODE_4, MODE_2),
     TXKEY("brightness", backlight, KIND_U8),
     TXKEY("contrast", contrast, KIND_U8),
-    TXKEY("volume", volume, KIND_U8),
+    TXKEY_RANGE("volume", volume, KIND_U8, 0, 10, CLAMP),
     TXKEY("audio_vol", audio_vol, KIND_U8),
     TXKEY("vibration", vibration_state, KIND_U8),
     TXKEY("power_alarm", power_alarm, KIND_U8),
@@ -45,6 +54,7 @@ static const struct tx_key global_keys[] = {
     TXKEY("splash_delay", splash_delay, KIND_U8),
 };
 #undef TXKEY
+#undef TXKEY_RANGE
 
 // atoi, but defined for any input: the number is cut to the field's width
 // by the caller's cast.
@@ -57,6 +67,14 @@ static void set_field(struct Transmitter *t, const struct tx_key *key, const cha
 {
     u8 *p = (u8 *)t + key->offset;
     long long v = read_number(value);
+    if (key->min <= key->max && (v < key->min || v > key->max)) {
+        if (key->fallback == CLAMP)
+            v = v < key->min ? key->min : key->max;
+        else
+            v = key->fallback;
+        CONFIG_IniProblem("", key->name, "%s is outside %d..%d, %d is used", value, (int)key->min,
+                          (int)key->max, (int)v);
+    }
     switch (key->kind) {
     case KIND_U8: { u8 x = (u8)v; memcpy(p, &x, sizeof(x)); break; }
     case KIND_U16: { u16 x = (u16)v; memcpy(p, &x, sizeof(x)); break; }
@@ -146,7 +164,7 @@ void CONFIG_LoadTx(void)
     MCU_InitModules();
     CONFIG_LoadHardware();
     // A missing file or damaged lines leave what was set so far.
-    CONFIG_IniParse(TX_FILE, tx_ini_handler, &Transmitter);
+    CONFIG_IniParseWith(TX_FILE, tx_ini_handler, &Transmitter, INI_REPORT_LINES);
     // The voice table can switch the voice player off; take the CRC after
     // it, so that an unedited tx.ini is never rewritten.
     CONFIG_VoiceParse();

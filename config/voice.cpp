@@ -123,18 +123,38 @@ static int ini_handler(void *user, const char *section, const char *name, const 
             voice_map_entries++;
             return 1;
         }
+        // A custom message without a file number cannot be played; the
+        // rest of the table stays usable.
+        tfp_printf("Voice: custom entry '%s' in voice.ini has no file number, skipped\n", name);
+        return 1;
     }
     tfp_printf("Unknown entry in voice.ini: %s\n", value);
     return 0;
 }
+
+// Set when the last read of the table succeeded.
+static u8 table_read;
 
 void CONFIG_VoiceParse(void)
 {
     memset(voice_map, 0, sizeof(voice_map));
     voice_map_entries = CUSTOM_ALARM_ID;
     u8 table_full_reported = 0;
+    table_read = 0;
     if (CONFIG_IniParse(VOICE_INI, ini_handler, &table_full_reported) != 0) {
         tfp_printf("Failed to parse voice.ini\n");
         Transmitter.audio_player = AUDIO_NONE;
+        return;
     }
+    table_read = 1;
+}
+
+int CONFIG_VoiceTableRead(void)
+{
+    return table_read;
+}
+
+void CONFIG_VoiceResetState(void)
+{
+    table_read = 0;
 }

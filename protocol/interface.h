@@ -218,6 +218,11 @@ struct ProtoOption {
 int PROTOCOL_OptionCount(ProtoOptions opts);
 // Parses group `idx` of `opts` into *opt; 0 when there is no such group.
 int PROTOCOL_OptionParse(ProtoOptions opts, int idx, struct ProtoOption *opt);
+// Option `idx` of the model's protocol as the protocol uses it: the stored
+// value held to the option's range (a list index to the list). The model
+// file keeps what was written, so a protocol for which 0 means "never set"
+// (fill in the defaults) tests Model.proto_opts[idx] for 0 before this.
+s32 PROTOCOL_OptionValue(int idx);
 
 // Mode argument of every chip driver's mode-setting operation.
 enum TXRX_State { TXRX_OFF = 0, TX_EN = 1, RX_EN = 2 };
@@ -253,6 +258,12 @@ ProtoOptions PROTOCOL_GetOptions(void);
 void PROTOCOL_SetOptions(void);
 int PROTOCOL_GetTelemetryState(void);
 int PROTOCOL_GetTelemetryType(void);
+// Telemetry family (TELEM_FRSKY, TELEM_DEVO, TELEM_DSM) of `protocol`,
+// whether or not it is loaded or its module fitted; -1 when it has no
+// telemetry or is not built. Asks the protocol's command function for
+// PROTOCMD_TELEMETRYSTATE and PROTOCMD_TELEMETRYTYPE, which every protocol
+// must answer without being initialised.
+int PROTOCOL_TelemetryFamily(int protocol);
 void PROTOCOL_CheckDialogs(void);
 int PROTOCOL_HasModule(int protocol);
 int PROTOCOL_HasPowerAmp(int protocol);

@@ -315,6 +315,21 @@ int PROTOCOL_OptionParse(ProtoOptions opts, int idx, struct ProtoOption *opt)
     return 1;
 }
 
+s32 PROTOCOL_OptionValue(int idx)
+{
+    if (idx < 0 || idx >= NUM_PROTOCOL_OPTIONS)
+        return 0;
+    s32 v = Model.proto_opts[idx];
+    struct ProtoOption opt;
+    if (!PROTOCOL_OptionParse(PROTOCOL_OptionTable(Model.protocol), idx, &opt))
+        return v;
+    if (v < opt.min)
+        return opt.min;
+    if (v > opt.max)
+        return opt.max;
+    return v;
+}
+
 int PROTOCOL_GetModule(int protocol)
 {
     if (protocol >= PROTOCOL_DEVO && protocol <= PROTOCOL_J6PRO)
@@ -552,6 +567,18 @@ int PROTOCOL_GetTelemetryType(void)
     if (Model.protocol == PROTOCOL_NONE || !PROTO_Cmds)
         return TELEM_DEVO;
     return (int)PROTO_Cmds(PROTOCMD_TELEMETRYTYPE);
+}
+
+int PROTOCOL_TelemetryFamily(int protocol)
+{
+    if (protocol <= PROTOCOL_NONE || protocol >= PROTOCOL_COUNT)
+        return -1;
+    ProtoCmdFunc cmds = cmds_override[protocol] ? cmds_override[protocol] : protocol_cmds[protocol];
+    if (!cmds)
+        return -1;
+    if ((int)cmds(PROTOCMD_TELEMETRYSTATE) == PROTO_TELEM_UNSUPPORTED)
+        return -1;
+    return (int)cmds(PROTOCMD_TELEMETRYTYPE);
 }
 
 int PROTOCOL_HasModule(int protocol)

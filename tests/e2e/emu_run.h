@@ -114,3 +114,23 @@ inline EmuResult run_emu(const std::vector<std::string> &args, const std::string
 {
     return run_program(RUZU_EMU_BINARY, args, stdin_text);
 }
+
+// The numbers of every "TAG: v1 v2 ..." line the run printed (the script
+// commands channels and inputs), in order.
+inline std::vector<std::vector<int>> value_lines(const std::string &out, const std::string &tag)
+{
+    std::vector<std::vector<int>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(tag + ":", 0) != 0)
+            continue;
+        std::istringstream ls(line.substr(tag.size() + 1));
+        std::vector<int> v;
+        int x;
+        while (ls >> x)
+            v.push_back(x);
+        lines.push_back(v);
+    }
+    return lines;
+}

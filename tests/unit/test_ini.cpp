@@ -147,10 +147,12 @@ TEST(Ini, LongLineIsReadInPieces)
 
 TEST(Ini, NulBytesAndBinaryData)
 {
-    std::string text("a=1\0garbage=9\nb=2\n", 18);
+    // A line holding a NUL byte (anywhere) is unreadable: an error line
+    // the handler never sees, and reading goes on.
+    std::string text("a=1\0garbage=9\nb=2\n\0name=x\nc=3\n", 30);
     Recorder r;
-    EXPECT_EQ(parse(text, r), 0);
-    EXPECT_EQ(r.pairs, (std::vector<Pair>{{"", "a", "1"}, {"", "b", "2"}}));
+    EXPECT_EQ(parse(text, r), 1);
+    EXPECT_EQ(r.pairs, (std::vector<Pair>{{"", "b", "2"}, {"", "c", "3"}}));
 
     std::string bin;
     for (int i = 0; i < 4096; i++)
@@ -187,4 +189,65 @@ TEST(Ini, Files)
     EXPECT_EQ(CONFIG_IniParse(dir.c_str(), record, &d), -1);
     EXPECT_TRUE(d.pairs.empty());
     remove(path.c_str());
+}
+
+namespace {
+
+struct SectionRecorder {
+    std::vector<std::string> calls;  // "section" for a header, "section/name=value" for a key
+};
+
+int record_sections(void *user, const char *section, const char *name, const char *value)
+{
+    SectionRecorder *r = (SectionRecorder *)user;
+    if (!name)
+        r->calls.push_back(std::string("[") + section + "]");
+    else
+        r->calls.push_back(std::string(section) + "/" + name + "=" + value);
+    return 1;
+}
+
+std::vector<std::string> problems;
+void collect_problem(const char *line) { problems.push_back(line); }
+
+}  // namespace
+
+// With section calls the handler learns where every section starts, also
+// an empty one and one that repeats the name before it.
+TEST(Ini, SectionCallsMarkEveryHeader)
+{
+    std::string text = "k=0\n[mixer]\n[mixer]\nsrc=1\n[b] ; note\n[broken\nx=2\n";
+    FILE *fh = fmemopen((void *)text.data(), text.size(), "r");
+    ASSERT_NE(fh, nullptr);
+    SectionRecorder r;
+    EXPECT_EQ(ini_parse_file_with(fh, record_sections, &r, INI_SECTION_CALLS), 6);
+    fclose(fh);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"/k=0", "[mixer]", "[mixer]", "mixer/src=1", "[b]",
+                                                 "b/x=2"}));
+}
+
+// Unreadable lines are reported with file, line and section when asked;
+// the problem count follows, and a sink takes the lines instead of the
+// console.
+TEST(Ini, UnreadableLinesAreReportedWithFileAndLine)
+{
+    std::string path = TEST_TempDir() + "/m.ini";
+    std::string text("name=x\n[radio]\njust text\n\0key=1\n[open\n", 38);
+    FILE *fh = fopen(path.c_str(), "w");
+    ASSERT_NE(fh, nullptr);
+    fwrite(text.data(), 1, text.size(), fh);
+    fclose(fh);
+    problems.clear();
+    CONFIG_SetIniProblemSink(collect_problem);
+    CONFIG_ResetIniProblemCount();
+    Recorder r;
+    EXPECT_EQ(CONFIG_IniParseWith(path.c_str(), record, &r, INI_REPORT_LINES), 3);
+    EXPECT_EQ(CONFIG_IniParse(path.c_str(), record, &r), 3);  // without the flag: silent
+    CONFIG_SetIniProblemSink(nullptr);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            path + ":3: radio: unreadable line (no '='), ignored\n",
+                            path + ":4: radio: unreadable line (NUL byte), ignored\n",
+                            path + ":5: radio: unreadable section header (no ']'), ignored\n"}));
+    EXPECT_EQ(CONFIG_IniProblemCount(), 3u);
+    EXPECT_EQ(CONFIG_IniLine(), 0);
 }

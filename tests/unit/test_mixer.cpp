@@ -514,9 +514,7 @@ TEST_F(MixerTest, TrainerReplacingInputs)
     gui.rud_dr = 1;     // HOLD1 on
     ppmChannels[1] = -2500;
     ppmSync = 1;
-    MIXER_CalcChannels();  // the trainer switch is seen from this pass on
-    EXPECT_EQ(Channels[0], 6000);
-    MIXER_CalcChannels();
+    MIXER_CalcChannels();  // the trainer switch is read from the handset, in this pass
     EXPECT_EQ(Channels[0], -2500);
     ppmSync = 0;          // no frame: the input keeps its last value
     ppmChannels[1] = 7000;
@@ -524,6 +522,27 @@ TEST_F(MixerTest, TrainerReplacingInputs)
     EXPECT_EQ(Channels[0], -2500);
     gui.rud_dr = 0;       // trainer off
     MIXER_CalcChannels();
+    EXPECT_EQ(Channels[0], 6000);
+}
+
+// The trainer switch among the inputs the trainer replaces, and no PPM
+// frames: the replaced (frozen) reading must not hold the trainer on.
+TEST_F(MixerTest, TrainerSwitchAmongReplacedInputsStillSwitchesOff)
+{
+    Model.num_ppmin = (PPM_IN_TRAIN2 << 6) | 4;
+    Model.train_sw = INP_HOLD1;
+    Model.ppm_map[0] = INP_HOLD1;  // PPM1 would replace the trainer switch itself
+    Model.ppm_map[1] = INP_AILERON;
+    mixer(0, INP_AILERON, 0);
+    gui.aileron = 8;  // 6000
+    gui.rud_dr = 1;   // HOLD1 on
+    ppmChannels[0] = 10000;
+    ppmChannels[1] = -2500;
+    ppmSync = 1;
+    MIXER_CalcChannels();
+    EXPECT_EQ(Channels[0], -2500);
+    ppmSync = 0;      // the pupil's transmitter goes silent
+    gui.rud_dr = 0;   // and the instructor takes over
     MIXER_CalcChannels();
     EXPECT_EQ(Channels[0], 6000);
 }

@@ -544,11 +544,16 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
         {"unknown option key", radio + "[protocol_opts]\nColour=Red\n", "", true, [] {}},
         {"option value case and separators", radio + "[protocol_opts]\ntelemetry=off\n", "", false,
          [] { EXPECT_EQ(Model.proto_opts[0], 1); }},
-        {"numeric option clamped", "[radio]\nprotocol=TESTRF\n[protocol_opts]\nTx Power=-5\nRF Channel=900\n",
-         "", false,
+        {"numeric option stored as written, held to its range where used",
+         "[radio]\nprotocol=TESTRF\n[protocol_opts]\nTx Power=-5\nRF Channel=900\nRate(ms)=0\n", "",
+         false,
          [] {
-             EXPECT_EQ(Model.proto_opts[1], 0);
-             EXPECT_EQ(Model.proto_opts[2], 85);
+             EXPECT_EQ(Model.proto_opts[1], -5);
+             EXPECT_EQ(Model.proto_opts[2], 900);
+             EXPECT_EQ(Model.proto_opts[3], 0);  // "never set" survives
+             EXPECT_EQ(PROTOCOL_OptionValue(1), 0);
+             EXPECT_EQ(PROTOCOL_OptionValue(2), 85);
+             EXPECT_EQ(PROTOCOL_OptionValue(3), 5);
          }},
         {"inverted source", "[channel1]\ntemplate=simple\n[mixer]\nsrc=!ELE\ndest=Ch1\n", "", false,
          [] { EXPECT_EQ(Model.mixers[0].src, 0x82); }},
@@ -644,7 +649,9 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
          "Unknown Telem-alarm: telemalarm0\ntelemalarm7: Only 6 telemetry alarms are supported\n", true,
          [] {}},
         {"unknown telemetry source", radio + "[telemalarm1]\nsource=Warp\n",
-         "telemalarm1: Unknown telemetry src: Warp\n", true, [] { EXPECT_EQ(Model.telem_alarm[0], 0); }},
+         "models/model7.ini:4: telemalarm source: 'Warp' is no telemetry value of protocol DEVO "
+         "(kept, alarm off)\n",
+         true, [] { EXPECT_EQ(Model.telem_alarm[0], 0); }},
         {"safety", "[safety]\nauto=max\nSW A2=min\n!ELE=min\nnothing=min\nThr=sideways\n",
          "Unknown Section: 'safety'\nUnknown Section: 'safety'\nUnknown Section: 'safety'\n", true,
          [] {
@@ -665,10 +672,15 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
          [] { EXPECT_EQ(Model.num_ppmin, (PPM_IN_SOURCE << 6) | 8); }},
         {"voice numbers", "[voice]\nHOLD1=150\nHOLD0=399\nFMODE0=abc\nwhat=200\nSW_A1=201\n",
          "voice: Music 150 not found in voice.ini or below ID 200\n"
-         "voice: Music 399 not found in voice.ini or below ID 200\n"
+         "models/model7.ini:3: voice HOLD0: announcement 399 is not in media/voice.ini (kept, not "
+         "spoken)\n"
          "voice: Music abc not found in voice.ini or below ID 200\n"
          "voice: unknown source name 'what'\n",
-         true, [] { EXPECT_EQ(Model.voice.switches[INP_SWA1 - INP_HOLD0].music, 201); }},
+         true,
+         [] {
+             EXPECT_EQ(Model.voice.switches[INP_SWA1 - INP_HOLD0].music, 201);
+             EXPECT_EQ(Model.voice.switches[INP_HOLD0 - INP_HOLD0].music, 399);
+         }},
         {"model type words", "type=boat\n", "", true, [] { EXPECT_EQ(Model.type, MODELTYPE_HELI); }},
         {"mixer mode words", "mixermode=Fancy\n", "", false,
          [] { EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED); }},
@@ -677,8 +689,9 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
         {"long icon name cut", "icon=abcdefghijklmnopqrstuvwxyz.bmp\n", "", false,
          [] { EXPECT_STREQ(Model.icon, "modelico/abcdefghijklmn"); }},
         {"binary garbage", std::string("\x01\xff[\x80\x00zz=\n=\n[]\n\xef\xbb\xbf", 17) + "]]]==\n",
-         "Unknown Section: ''\nUnknown Section: ''\n", true,
-         [] { EXPECT_STREQ(Model.name, "Model7"); }},
+         "models/model7.ini:1: unreadable line (NUL byte), ignored\n"
+         "Unknown Section: ''\nUnknown Section: ''\n",
+         true, [] { EXPECT_STREQ(Model.name, "Model7"); }},
     };
     for (const DamageCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -154,6 +154,28 @@ TEST_F(Music, TuneVolumeScalesTransmitterVolume)
     expect_notes(play_out(), {{440, 100}}, 0.40);
 }
 
+// A volume beyond the setting range never drives the generator past full
+// scale: the tone is clipped, not wrapped or overdriven.
+TEST_F(Music, LevelNeverPassesFullScale)
+{
+    sound_ini("[ALARM1]\na0=100\n");
+    Transmitter.volume = 25;
+    MUSIC_Play(MUSIC_ALARM1);
+    std::vector<float> s = play_out();
+    ASSERT_FALSE(s.empty());
+    float peak = 0;
+    for (float v : s)
+        peak = fmaxf(peak, fabsf(v));
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_NEAR(peak, 1.0f, 0.02);
+    SOUND_SetFrequency(440, 1000);
+    float buf[2 * SOUND_FRAMES_PER_BUFFER];
+    SOUND_Start(100, nullptr, 0);
+    SOUND_Generate(buf, SOUND_FRAMES_PER_BUFFER);
+    for (float v : buf)
+        EXPECT_LE(fabsf(v), 1.0f);
+}
+
 TEST_F(Music, DurationsWrapAndNeverDropToZero)
 {
     // 2600 ms wraps to 4 units; 5 ms and 0 ms and 2560 ms (wraps to 0)

@@ -62,6 +62,37 @@ TEST_F(TxFile, UnitsAndUnknownKeys)
     EXPECT_EQ(Transmitter.calibration[1].zero, 1500);
 }
 
+// Values a hand edit can put out of range: the working model must never be
+// the default model (number 0) that a reset loads, the stick mode must be
+// one of the four, and the buzzer volume stays within its setting range.
+TEST_F(TxFile, OutOfRangeValuesAreReplacedWithALine)
+{
+    struct Case {
+        std::string text;
+        u8 model, mode, volume;
+        std::string message;
+    } cases[] = {
+        {"current_model=0\n", 1, MODE_2, 10,
+         "tx.ini:1: current_model: 0 is outside 1..255, 1 is used\n"},
+        {"current_model=256\n", 1, MODE_2, 10,
+         "tx.ini:1: current_model: 256 is outside 1..255, 1 is used\n"},
+        {"current_model=-1\n", 1, MODE_2, 10,
+         "tx.ini:1: current_model: -1 is outside 1..255, 1 is used\n"},
+        {"current_model=255\nmode=4\nvolume=0\n", 255, MODE_4, 0, ""},
+        {"mode=0\n", 1, MODE_2, 10, "tx.ini:1: mode: 0 is outside 1..4, 2 is used\n"},
+        {"mode=258\n", 1, MODE_2, 10, "tx.ini:1: mode: 258 is outside 1..4, 2 is used\n"},
+        {"volume=25\n", 1, MODE_2, 10, "tx.ini:1: volume: 25 is outside 0..10, 10 is used\n"},
+        {"volume=-3\n", 1, MODE_2, 0, "tx.ini:1: volume: -3 is outside 0..10, 0 is used\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LoadTx(c.text), c.message);
+        EXPECT_EQ(Transmitter.current_model, c.model);
+        EXPECT_EQ(Transmitter.mode, c.mode);
+        EXPECT_EQ(Transmitter.volume, c.volume);
+    }
+}
+
 TEST_F(TxFile, WriteReadRoundTripWritesEveryKey)
 {
     LoadTx("");

@@ -149,7 +149,7 @@ TEST_F(VoiceIni, GlobalAndCustomEntries)
 TEST_F(VoiceIni, RejectedLinesTurnVoiceOff)
 {
     for (const char *text : {"[global]\n3000=Too far,100\n", "[global]\n07=Padded,100\n",
-                             "[other]\n1=Where,100\n", "[custom]\nabc=Not a number,100\n"}) {
+                             "[other]\n1=Where,100\n"}) {
         parse(text);
         EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE) << text;
     }
@@ -159,6 +159,19 @@ TEST_F(VoiceIni, RejectedLinesTurnVoiceOff)
     Transmitter.audio_player = AUDIO_DF_PLAYER;
     CONFIG_VoiceParse();
     EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE);
+}
+
+// A custom key that is no file number is skipped with a message; voice and
+// the other custom messages stay.
+TEST_F(VoiceIni, CustomKeyWithoutNumberIsSkipped)
+{
+    parse("[custom]\n300=Gear up,900\nabc=Not a number,100\n301=Gear down,800\n");
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_DF_PLAYER);
+    EXPECT_EQ(voice_map_entries, CUSTOM_ALARM_ID + 2);
+    EXPECT_EQ(voice_map[CUSTOM_ALARM_ID + 1].id, 301);
+    EXPECT_NE(console_text().find("Voice: custom entry 'abc' in voice.ini has no file number, skipped\n"),
+              std::string::npos);
+    EXPECT_EQ(console_text().find("Failed to parse voice.ini"), std::string::npos);
 }
 
 TEST_F(VoiceIni, CustomEntriesStopAtTheEndOfTheTable)

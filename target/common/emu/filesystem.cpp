@@ -4,10 +4,12 @@
 // relative name that does not exist as written is looked up again ignoring
 // letter case, path element by path element (hand-edited models name their
 // icons and fonts in any case). That lookup sits in front of fopen, so every
-// reader and writer of the firmware gets it.
+// reader and writer of the firmware gets it. Files opened for reading by a
+// relative name must be regular files.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -148,16 +150,58 @@ static FILE *real_fopen(const char *path, const char *mode)
     return next(path, mode);
 }
 
+int FS_RealName(const char *path, char *out, unsigned len)
+{
+    if (!path || !out || len == 0)
+        return 0;
+    if (path[0] != '/' && access(path, F_OK) != 0 && resolve_nocase(path, out, len))
+        return 1;
+    strlcpy(out, path, len);
+    return 0;
+}
+
+// Reading a firmware file: only a regular file is opened. A FIFO or a
+// device in its place (which would block or never end) and a directory
+// count as a file that cannot be opened.
+static FILE *open_regular(const char *path, const char *mode)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return NULL;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        close(fd);
+        errno = err;
+        return NULL;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    FILE *fh = fdopen(fd, mode);
+    if (!fh)
+        close(fd);
+    return fh;
+}
+
+static int is_read_only_mode(const char *mode)
+{
+    return mode[0] == 'r' && !strchr(mode, '+');
+}
+
 FILE *FS_Open(const char *path, const char *mode)
 {
     if (!path || !mode)
         return NULL;
-    if (path[0] == '/' || access(path, F_OK) == 0)
+    if (path[0] == '/')
         return real_fopen(path, mode);
     char alt[1024];
-    if (resolve_nocase(path, alt, sizeof(alt)))
-        return real_fopen(alt, mode);
-    return real_fopen(path, mode);
+    const char *name = path;
+    if (access(path, F_OK) != 0 && resolve_nocase(path, alt, sizeof(alt)))
+        name = alt;
+    if (is_read_only_mode(mode))
+        return open_regular(name, mode);
+    return real_fopen(name, mode);
 }
 
 // Every fopen of the program goes through the case-insensitive lookup;

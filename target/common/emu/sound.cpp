@@ -61,6 +61,9 @@ void SOUND_SetFrequency(unsigned int freq, unsigned int volume)
     if (size == 0)
         size = 1;
     paData.table_size = size;
+    // Full scale is volume 100; anything above would leave the sample range.
+    if (volume > 100)
+        volume = 100;
     for (u32 i = 0; i < size; i++)
         paData.sine[i] = (float)(sin(2.0 * M_PI * i / size) * volume / 100.0);
 }
@@ -116,6 +119,7 @@ int SOUND_Generate(float *out, unsigned long frames)
     unsigned long i = 0;
     for (; i < frames && paData.active; i++) {
         float s = paData.sine[paData.phase < SOUND_TABLE_MAX ? paData.phase : 0];
+        s = s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s;  // never past full scale
         out[2 * i] = out[2 * i + 1] = s;
         paData.phase++;
         if (paData.duration <= 1) {
