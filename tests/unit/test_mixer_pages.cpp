@@ -296,6 +296,56 @@ TEST_F(MixerPages, SimpleFromNoneSavesNothingWithoutASource)
     EXPECT_EQ(CountMixers(1), 0);
 }
 
+// Rules that follow the edited fields: an Expo&DR rate without a switch has
+// its button, curve and scale disabled; the Complex trim row shows only for
+// a source that has a trim, and toggles the shown mixer's trim bit.
+TEST_F(MixerPages, EnableRulesFollowTheFields)
+{
+    Model.trims[0].src = INP_AILERON;
+    Model.templates[0] = MIXERTEMPLATE_EXPO_DR;
+    AddMixer(0, INP_AILERON);
+    OpenEditor(0);
+    guiObject_t *low = SelectRow(7, 0), *curve = SelectRow(7, 1);
+    EXPECT_FALSE(GUI_IsButtonEnabled(low));
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(curve));
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(SelectRow(8)));
+    GUI_SetSelected(SelectRow(6));  // Switch2
+    Click(BUT_RIGHT);
+    ASSERT_NE(mp.mixer[2].sw, 0);
+    low = SelectRow(7, 0);
+    EXPECT_TRUE(GUI_IsButtonEnabled(low));
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(SelectRow(7, 1))) << "still linked";
+    EXPECT_TRUE(GUI_IsTextSelectEnabled(SelectRow(8)));
+    SelectRow(7, 0);
+    Click(BUT_ENTER);  // unlinked
+    EXPECT_TRUE(GUI_IsTextSelectEnabled(SelectRow(7, 1)));
+    EXPECT_EQ(mp.num_mixers, 2);
+
+    GUI_SetSelected(&cfg.tmpl.header);
+    Click(BUT_RIGHT);
+    ASSERT_EQ(mp.cur_template, MIXERTEMPLATE_COMPLEX);
+    guiObject_t *trim = SelectRow(8);
+    ASSERT_NE(trim, nullptr);
+    EXPECT_FALSE(trim->flags & OBJF_HIDDEN);
+    bool before = MIXER_TRIM_APPLIED(mp.cur_mixer);
+    Click(BUT_ENTER);
+    EXPECT_NE(MIXER_TRIM_APPLIED(mp.cur_mixer), before);
+    SelectRow(4);
+    for (int i = 0; i < 8; i++)
+        Click(BUT_RIGHT);  // AIL -> SW A0: no trim
+    EXPECT_EQ(mp.cur_mixer->src, INP_SWA0);
+    trim = GUI_ShowScrollableRowCol(&cfg.scrollable, 8, 0);
+    EXPECT_TRUE(trim == nullptr || (trim->flags & OBJF_HIDDEN));
+    // A fixed curve needs no input: the source cannot be chosen.
+    SelectRow(5);
+    CURVE_SET_TYPE(&mp.cur_mixer->curve, CURVE_FIXED + 1);
+    Click(BUT_LEFT);
+    EXPECT_EQ(CURVE_TYPE(&mp.cur_mixer->curve), CURVE_FIXED);
+    guiObject_t *src = SelectRow(4);
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(src));
+    EXPECT_EQ(SelectorText(src), "None");
+}
+
 // ---- Complex ------------------------------------------------------------------------------
 
 TEST_F(MixerPages, ComplexMixerCountAndPage)
