@@ -62,12 +62,15 @@ void LCD_DrawUSBLogo(int lcd_width, int lcd_height);
 // ---- Fonts and text (lcd_string.cpp) --------------------------------------
 // Font files "media/%s.fon": height byte, range table (u16 start/end pairs
 // ending with 0/0), 24-bit glyph offset table, glyph data column by column
-// (LSB at the top). Glyphs are read from the open file on demand.
+// (LSB at the top). A font's file is read into memory the first time the
+// font becomes current and kept there (up to FONT_STORE_BYTES for all
+// fonts; beyond that the file is read on demand while the font is current).
 
 #define NUM_FONTS 10            // font names that can be known at once
 #define FONT_NAME_LEN 8         // longest stored font name
 #define FONT_MAX_RANGES 20      // ranges a font file may hold
 #define FONT_GLYPH_BYTES 80     // largest glyph the buffer holds
+#define FONT_STORE_BYTES 32768  // bytes of font files held in memory
 
 // Known font names, in order of first use; font index i names entry i - 1.
 extern char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];

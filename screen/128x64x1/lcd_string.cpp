@@ -1,21 +1,31 @@
 // Font files and text.
 //
 // A font is named once (FONT_GetFromString) and then referred to by its
-// index. The current font's file stays open; only its height and range
-// table are held in memory, and every glyph is read from the file when it
-// is drawn or measured.
+// index. The first time a font becomes current its file is read into the
+// font store, and from then on it is kept there: drawing or measuring a
+// glyph reads no file (what used to cost two seeks and two reads per glyph
+// is two look-ups in memory), and switching back to a font, as widgets do
+// around every text, reads nothing either. A font file is therefore read
+// once per run. When the store is full, a font is read into what is left of
+// it whenever it becomes current, and what lies beyond is read from the
+// file, kept open while the font is current, on demand.
 #include "lcd.h"
 
 #include <strings.h>
 
 char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
 
+enum { FONT_RANGE_WORDS = 2 * (FONT_MAX_RANGES + 1) };
+
 struct font_def {
     u8 idx;                         // index of the open font, 0 = none
-    FILE *fh;                       // the open font file
+    u8 loaded;                      // a font is open (its data is readable)
+    FILE *fh;                       // open while the file is not all in `data`
+    const u8 *data;                 // the file (or its start)
+    u32 len;                        // bytes of the file in `data`
     u8 font[FONT_GLYPH_BYTES];      // the glyph being drawn
     u8 height;                      // glyph height in pixels
-    u16 range[2 * (FONT_MAX_RANGES + 1)];  // start/end pairs, then 0/0
+    u16 range[FONT_RANGE_WORDS];    // start/end pairs, then 0/0
 };
 
 static struct {
@@ -26,12 +36,25 @@ static struct {
     u16 color;
 } cur_str;
 
+// The fonts read so far, by index - 1: where their files lie in the store,
+// and what their headers say.
+static struct {
+    u8 held;
+    u8 height;
+    u32 offset, len;
+    u16 range[FONT_RANGE_WORDS];
+} font_files[NUM_FONTS];
+static u8 font_store[FONT_STORE_BYTES];
+static u32 font_store_used;
+
 void LCD_StringReset(void)
 {
     if (cur_str.font.fh)
         fclose(cur_str.font.fh);
     memset(&cur_str, 0, sizeof(cur_str));
     memset(FontNames, 0, sizeof(FontNames));
+    memset(font_files, 0, sizeof(font_files));
+    font_store_used = 0;
 }
 
 // ---- Font names and files --------------------------------------------------
@@ -56,14 +79,41 @@ static void close_font(void)
         fclose(cur_str.font.fh);
         cur_str.font.fh = NULL;
     }
+    cur_str.font.loaded = 0;
+    cur_str.font.data = NULL;
+    cur_str.font.len = 0;
+}
+
+// Reads `len` bytes at `offset` of the current font file; 0 if the file
+// has fewer.
+static int font_read(u32 offset, u8 *dst, u32 len)
+{
+    struct font_def *f = &cur_str.font;
+    if (offset <= f->len && len <= f->len - offset) {
+        memcpy(dst, f->data + offset, len);
+        return 1;
+    }
+    if (!f->fh)
+        return 0;  // the whole file is in memory: there is no more
+    return fseek(f->fh, (long)offset, SEEK_SET) == 0 && fread(dst, 1, len, f->fh) == len;
 }
 
 static u8 open_font(unsigned int idx)
 {
     char font[20];
+    struct font_def *f = &cur_str.font;
     close_font();
     if (idx == 0) {
-        cur_str.font.idx = 0;
+        f->idx = 0;
+        return 1;
+    }
+    if (idx <= NUM_FONTS && font_files[idx - 1].held) {
+        f->data = font_store + font_files[idx - 1].offset;
+        f->len = font_files[idx - 1].len;
+        f->height = font_files[idx - 1].height;
+        memcpy(f->range, font_files[idx - 1].range, sizeof(f->range));
+        f->idx = idx;
+        f->loaded = 1;
         return 1;
     }
     tfp_snprintf(font, sizeof(font), "media/%s.fon", idx <= NUM_FONTS ? FontNames[idx - 1] : "");
@@ -72,22 +122,32 @@ static u8 open_font(unsigned int idx)
         tfp_printf("Couldn't open font file: %s\n", font);
         return 0;
     }
+    // The stream's own buffer would only copy the data once more.
     setvbuf(fh, NULL, _IONBF, 0);
+    u8 *dst = font_store + font_store_used;
+    u32 room = FONT_STORE_BYTES - font_store_used;
+    size_t got = room ? fread(dst, 1, room, fh) : 0;
+    if (got < room)
+        fclose(fh);   // all of it is in the store
+    else
+        f->fh = fh;   // there may be more: read it from the file when needed
+    f->data = dst;
+    f->len = (u32)got;
     u8 height;
-    if (fread(&height, 1, 1, fh) != 1) {
+    if (!font_read(0, &height, 1)) {
         tfp_printf("Failed to read height from font\n");
-        fclose(fh);
+        close_font();
         return 0;
     }
     // The range table ends with a 0/0 pair; a table that does not end
     // within FONT_MAX_RANGES ranges is refused.
-    u16 range[2 * (FONT_MAX_RANGES + 1)];
+    u16 range[FONT_RANGE_WORDS];
     unsigned n = 0;
     for (;;) {
         u8 pair[4];
-        if (n >= NUM_ELEMS(range) || fread(pair, 1, 4, fh) != 4) {
+        if (n >= NUM_ELEMS(range) || !font_read(1 + 2 * n, pair, 4)) {
             tfp_printf("Failed to parse font range table\n");
-            fclose(fh);
+            close_font();
             return 0;
         }
         range[n] = (u16)(pair[0] | (pair[1] << 8));
@@ -96,10 +156,20 @@ static u8 open_font(unsigned int idx)
         if (range[n - 2] == 0 && range[n - 1] == 0)
             break;
     }
-    memcpy(cur_str.font.range, range, n * sizeof(range[0]));
-    cur_str.font.height = height;
-    cur_str.font.fh = fh;
-    cur_str.font.idx = idx;
+    memset(f->range, 0, sizeof(f->range));
+    memcpy(f->range, range, n * sizeof(range[0]));
+    f->height = height;
+    f->idx = idx;
+    f->loaded = 1;
+    if (!f->fh && idx <= NUM_FONTS) {
+        // Read whole: it stays in the store.
+        font_files[idx - 1].held = 1;
+        font_files[idx - 1].offset = font_store_used;
+        font_files[idx - 1].len = (u32)got;
+        font_files[idx - 1].height = height;
+        memcpy(font_files[idx - 1].range, f->range, sizeof(f->range));
+        font_store_used += (u32)got;
+    }
     return 1;
 }
 
@@ -144,7 +214,7 @@ static u8 get_char_range(u32 c, u32 *begin, u32 *end)
     u32 pos = 0;      // characters in the ranges looked at so far
     int found = 0;
     unsigned n = 0;
-    if (!cur_str.font.fh)
+    if (!cur_str.font.loaded)
         return 0;
     for (; n < NUM_ELEMS(cur_str.font.range) && (range[n] || range[n + 1]); n += 2) {
         if (!found && c >= range[n] && c <= range[n + 1]) {
@@ -157,8 +227,7 @@ static u8 get_char_range(u32 c, u32 *begin, u32 *end)
     // A code point in no range is drawn as the first character of the font.
     u32 table = 1 + 4 * (n / 2 + 1);
     u8 buf[6];
-    if (fseek(cur_str.font.fh, table + 3 * offset, SEEK_SET) != 0
-        || fread(buf, 1, 6, cur_str.font.fh) != 6)
+    if (!font_read(table + 3 * offset, buf, 6))
         return 0;
     *begin = rd24(buf);
     *end = rd24(buf + 3);
@@ -202,8 +271,7 @@ static const u8 *char_offset(u32 c, u8 *width, u8 *advance)
         w = FONT_GLYPH_BYTES / B;
     }
     len = w * B;
-    if (fseek(cur_str.font.fh, begin, SEEK_SET) != 0
-        || fread(cur_str.font.font, 1, len, cur_str.font.fh) != len)
+    if (!font_read(begin, cur_str.font.font, len))
         return cur_str.font.font;
     *width = (u8)w;
     return cur_str.font.font;

@@ -6,12 +6,9 @@
 #include "fuzz_support.h"
 #include "screen/128x64x1/lcd.h"
 
-static u8 font_idx;
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::make_work_dir("font", {"media"});
-    font_idx = FONT_GetFromString("fuzz");
     return 0;
 }
 
@@ -19,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::FuzzInWorkDir in_work_dir;
     fuzz::write_file("media/fuzz.fon", data, size);
-    LCD_SetFont(font_idx);
+    // A font file is read once and then kept: start from nothing known so
+    // that this input's file is the one read.
+    LCD_StringReset();
+    LCD_SetFont(FONT_GetFromString("fuzz"));
     // Text from the end of the input (also exercises the UTF-8 decoder on
     // cut and invalid sequences), plus fixed samples.
     char text[17] = {0};

@@ -351,6 +351,50 @@ TEST_F(Fonts, CutCharacterInAStringIsSkipped)
     EXPECT_EQ(w, 2);
 }
 
+// A font file is read the first time the font is used and kept: switching
+// away and back (as every widget does around its text) reads no file, so
+// the font still draws after its file is gone.
+TEST_F(Fonts, AFontIsReadOnceAndKept)
+{
+    WriteFile("media/other.fon", TestFont());
+    u8 test = Use("test");
+    Use("other");
+    ASSERT_EQ(unlink("media/test.fon"), 0);
+    ConsoleCapture con;
+    EXPECT_EQ(LCD_SetFont(test), FONT_GetFromString("other"));
+    EXPECT_EQ(LCD_GetFont(), test);
+    LCD_PrintCharXY(0, 0, 'B');
+    EXPECT_EQ(LCD_CountLit(), 20);
+    EXPECT_EQ(con.Take(), "");
+}
+
+// Fonts beyond what the store holds are still drawn whole: the part of the
+// file past the store is read from the file while the font is current.
+TEST_F(Fonts, FontLargerThanTheStoreIsReadFromItsFile)
+{
+    // 6000 glyphs of 7 columns: about 60 kB, more than the whole store; the
+    // last glyph lies far beyond it and is 'B'.
+    Glyphs g(6000, std::vector<uint8_t>(7, 0x01));
+    g.back() = GLYPH_B;
+    WriteFile("media/huge.fon", MakeFont(7, {{0x100, 0x100 + 5999}}, g));
+    for (int round = 0; round < 2; round++) {
+        Use("huge");
+        LCD_Clear(0);
+        ConsoleCapture con;
+        LCD_PrintCharXY(0, 0, 0x100 + 5999);
+        EXPECT_EQ(LCD_CountLit(), 20) << round;
+        u16 w, h;
+        LCD_GetCharDimensions(0x100 + 5999, &w, &h);
+        EXPECT_EQ(w, 5) << round;
+        EXPECT_EQ(con.Take(), "") << round;
+        // Another font in between; the small one still fits and is kept.
+        Use("test");
+        LCD_Clear(0);
+        LCD_PrintCharXY(0, 0, 'A');
+        EXPECT_EQ(LCD_CountLit(), 18) << round;
+    }
+}
+
 TEST_F(Fonts, ShippedFonts)
 {
     ASSERT_EQ(chdir(TEST_SourcePath("filesystem/ruzu7z").c_str()), 0);
