@@ -153,6 +153,9 @@ proto_result_t DM002_Cmds(enum ProtoCmds cmd);
 proto_result_t PPMOUT_Cmds(enum ProtoCmds cmd);
 proto_result_t USBHID_Cmds(enum ProtoCmds cmd);
 proto_result_t TESTRF_Cmds(enum ProtoCmds cmd);
+// USBHID: nonzero when the USB layer has taken the previous joystick report
+// (set to 1 when USBHID starts; a report is skipped while it is 0).
+extern volatile u8 PrevXferComplete;
 // Takes one received DEVO packet (as it came off the air, whitened; at most
 // 16 bytes) and stores the telemetry it carries. Used by the receive window
 // of the DEVO callback.

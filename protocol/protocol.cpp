@@ -69,7 +69,7 @@ static constexpr ProtocolEntry protocol_entries[] = {
     // {PROTOCOL_FRSKYX, FRSKYX_Cmds},
     {PROTOCOL_SKYARTEC, SKYARTEC_Cmds},
     {PROTOCOL_SFHSS, SFHSS_Cmds},
-    // {PROTOCOL_V202, V202_Cmds},
+    {PROTOCOL_V202, V202_Cmds},
     // {PROTOCOL_SLT, SLT_Cmds},
     // {PROTOCOL_HiSky, HiSky_Cmds},
     // {PROTOCOL_YD717, YD717_Cmds},
@@ -95,9 +95,9 @@ static constexpr ProtocolEntry protocol_entries[] = {
     // {PROTOCOL_Q303, Q303_Cmds},
     // {PROTOCOL_GW008, GW008_Cmds},
     // {PROTOCOL_DM002, DM002_Cmds},
-    // {PROTOCOL_PPM, PPMOUT_Cmds},
-    // {PROTOCOL_USBHID, USBHID_Cmds},
-    // {PROTOCOL_TESTRF, TESTRF_Cmds},
+    {PROTOCOL_PPM, PPMOUT_Cmds},
+    {PROTOCOL_USBHID, USBHID_Cmds},
+    {PROTOCOL_TESTRF, TESTRF_Cmds},
 };
 
 // Every entry names a real protocol (not None) and no protocol twice. (The

@@ -46,11 +46,26 @@ TEST(BoardIo, SpiLogShowsTheDevoPacketStream)
     auto txns = SpiLogRead(tmp + "/spi1.log", true);
     ASSERT_GT(txns.size(), 100u);
     std::vector<std::pair<unsigned, u8>> packets;  // time, packet kind
+    // The shipped handset also fits an NRF24L01: the module probe resets it
+    // (flush TX, flush RX, NOP, STATUS read, powered down) before DEVO
+    // starts, and nothing else touches it.
+    const std::vector<std::vector<u8>> nrf_reset = {{0xe1}, {0xe2}, {0xff}, {0x07, 0xff}, {0x20, 0x08}};
+    bool devo_started = false;
+    size_t nrf_txns = 0;
     for (auto &t : txns) {
-        ASSERT_EQ(t.chip, "CYRF6936");  // one module, every line well formed
+        if (t.chip == "NRF24L01") {
+            EXPECT_FALSE(devo_started) << t.ms;
+            EXPECT_EQ(t.bytes, nrf_reset[nrf_txns % nrf_reset.size()]) << nrf_txns;
+            nrf_txns++;
+            continue;
+        }
+        ASSERT_EQ(t.chip, "CYRF6936");  // every line well formed
+        devo_started = true;
         if (t.bytes.size() == 17 && t.bytes[0] == 0xA0)
             packets.push_back({t.ms, t.bytes[1]});
     }
+    EXPECT_GT(nrf_txns, 0u);
+    EXPECT_EQ(nrf_txns % nrf_reset.size(), 0u);
     ASSERT_GE(packets.size(), 24u);
     for (size_t i = 1; i < packets.size(); i++)
         EXPECT_EQ(packets[i].first - packets[i - 1].first, 2400u) << i;
@@ -76,15 +91,15 @@ TEST(BoardIo, SpiLogShowsTheDevoPacketStream)
     r = run_emu({"--headless", "--fs", root, "--spi-log", tmp + "/spi2.log"}, "wait 120000\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(tmp + "/spi1.log"), slurp(tmp + "/spi2.log"));
-    // The text itself: one transaction a line, "<ms> CYRF6936" and bytes as
-    // " xx" in lower-case hex.
+    // The text itself: one transaction a line, "<ms> CYRF6936" (or
+    // NRF24L01) and bytes as " xx" in lower-case hex.
     std::istringstream in(slurp(tmp + "/spi1.log"));
     for (std::string l; std::getline(in, l);) {
         size_t sp = l.find(' ');
         ASSERT_NE(sp, std::string::npos) << l;
         ASSERT_GT(sp, 0u) << l;
         ASSERT_EQ(l.find_first_not_of("0123456789"), sp) << l;
-        ASSERT_EQ(l.compare(sp, 9, " CYRF6936"), 0) << l;
+        ASSERT_TRUE(l.compare(sp, 9, " CYRF6936") == 0 || l.compare(sp, 9, " NRF24L01") == 0) << l;
         std::string bytes = l.substr(sp + 9);
         ASSERT_EQ(bytes.size() % 3, 0u) << l;
         for (size_t i = 0; i < bytes.size(); i += 3) {

@@ -99,9 +99,13 @@ TEST(PagesE2E, SafetyDialogHoldsTheRadioUntilEverySourceIsSafe)
     ExpectScreen(tmp + "/hold.png", "safety_hold.png");
     // Nothing was sent before HOLD went to its safe position (at 800 ms of
     // the script); the radio started right after, without a key press.
+    // (The module probe at power-on resets the NRF24L01 of the shipped
+    // handset; DEVO's chip is the CYRF6936.)
     std::string log = slurp(tmp + "/spi.log");
-    ASSERT_FALSE(log.empty());
-    EXPECT_GE(atoi(log.c_str()), 800);
+    size_t first = log.find(" CYRF6936");
+    ASSERT_NE(first, std::string::npos);
+    size_t line = log.rfind('\n', first);
+    EXPECT_GE(atoi(log.c_str() + (line == std::string::npos ? 0 : line + 1)), 800);
     // With every source safe the splash page is back.
     ExpectScreen(tmp + "/after.png", "splash.png");
 }

@@ -114,6 +114,17 @@ void EMU_SetStickValue(int input, s32 value);
 enum { EMU_DEFAULT_VOLTAGE = 5100, EMU_MAX_VOLTAGE = 20000 };
 void EMU_SetVoltage(unsigned int mv);
 
+// The USB joystick as the firmware drove it (HID_Write sends nothing on the
+// emulated board; tests read the reports here): enabled between HID_Enable
+// and HID_Disable, the number of reports written, the last one.
+struct EmuHid {
+    u8 enabled;
+    u32 reports;
+    u8 size;       // of the last report (at most 16 bytes kept)
+    s8 report[16];
+};
+extern struct EmuHid emu_hid;
+
 // LCD as 1-bit rows (1 = lit), for the PNG/PBM writers and tests.
 int LCD_PixelLit(unsigned x, unsigned y);
 

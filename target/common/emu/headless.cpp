@@ -64,6 +64,7 @@ void EMU_Reset(void)
     memset(&gui, 0, sizeof(gui));
     lcd_changed = 0;
     script_started = 0;
+    memset(&emu_hid, 0, sizeof(emu_hid));
     emu_board = &headless_board;
     EMU_RadioSetMode(EMU_RADIO_ECHO);
     EMU_ClockSetProtocolMicros(0);

@@ -28,12 +28,18 @@ void USB_Enable(unsigned int type, unsigned int use_interrupt)
     (void)use_interrupt;
 }
 void USB_Disable(void) {}
-void HID_Enable(void) {}
-void HID_Disable(void) {}
+struct EmuHid emu_hid;
+
+void HID_Enable(void) { emu_hid.enabled = 1; }
+void HID_Disable(void) { emu_hid.enabled = 0; }
 void HID_Write(s8 *pkt, u8 size)
 {
-    (void)pkt;
-    (void)size;
+    // Nothing is sent; the report is only kept.
+    if (!pkt)
+        return;
+    emu_hid.reports++;
+    emu_hid.size = size < sizeof(emu_hid.report) ? size : (u8)sizeof(emu_hid.report);
+    memcpy(emu_hid.report, pkt, emu_hid.size);
 }
 void UART_Initialize(void) {}
 void UART_SetDataRate(u32 bps) { (void)bps; }
