@@ -196,6 +196,9 @@ static void initialize(void)
     if (!enabled(r))
         return;
     tfp_printf("TestRF: Proto: %d\n", r);
+    // Counting starts afresh, so the first packet after every (re)start
+    // applies the power chosen now.
+    memset(packet, 0, sizeof(packet));
     switch (r) {
     case CYRF6936: init_cyrf(); break;
     case A7105: init_a7105(); break;

@@ -434,35 +434,60 @@ u8 XN297_WriteEnhancedPayload(const u8 *msg, int len, int noack, u16 crc_xorout)
     return res;
 }
 
-u8 XN297_ReadPayload(u8 *msg, int len)
+static int plain_len_ok(int len)
 {
-    if (len < 0 || len > NRF24L01_MAX_PAYLOAD || xn297_addr_len + len > XN297_SCRAMBLE_LEN)
+    return len >= 0 && len <= NRF24L01_MAX_PAYLOAD && xn297_addr_len + len <= XN297_SCRAMBLE_LEN;
+}
+
+static int enhanced_len_ok(int len)
+{
+    return len >= 0 && len + 2 <= NRF24L01_MAX_PAYLOAD && xn297_addr_len + len + 2 <= XN297_SCRAMBLE_LEN;
+}
+
+int XN297_DecodePayload(u8 *msg, int len)
+{
+    if (!plain_len_ok(len))
         return 0;
-    u8 res = NRF24L01_ReadPayload(msg, (u8)len);
     for (int i = 0; i < len; i++) {
         msg[i] = bit_reverse(msg[i]);
         if (xn297_scramble_enabled)
             msg[i] ^= bit_reverse(xn297_scramble[i + xn297_addr_len]);
     }
+    return 1;
+}
+
+u8 XN297_ReadPayload(u8 *msg, int len)
+{
+    if (!plain_len_ok(len))
+        return 0;
+    u8 res = NRF24L01_ReadPayload(msg, (u8)len);
+    XN297_DecodePayload(msg, len);
     return res;
 }
 
-u8 XN297_ReadEnhancedPayload(u8 *msg, int len)
+u8 XN297_DecodeEnhancedPayload(const u8 *frame, u8 *msg, int len)
 {
-    if (len < 0 || len + 2 > NRF24L01_MAX_PAYLOAD || xn297_addr_len + len + 2 > XN297_SCRAMBLE_LEN)
+    if (!enhanced_len_ok(len))
         return 0;
-    u8 buf[NRF24L01_MAX_PAYLOAD];
-    NRF24L01_ReadPayload(buf, (u8)(len + 2));
     const u8 *s = xn297_scramble;
     const int a = xn297_addr_len;
-    u8 length = buf[0];
+    u8 length = frame[0];
     if (xn297_scramble_enabled)
         length ^= s[a];
     length >>= 1;
     for (int i = 0; i < len; i++) {
-        msg[i] = bit_reverse((u8)((buf[i + 1] << 2) | (buf[i + 2] >> 6)));
+        msg[i] = bit_reverse((u8)((frame[i + 1] << 2) | (frame[i + 2] >> 6)));
         if (xn297_scramble_enabled)
             msg[i] ^= bit_reverse((u8)((s[a + i + 1] << 2) | (s[a + i + 2] >> 6)));
     }
     return length;
+}
+
+u8 XN297_ReadEnhancedPayload(u8 *msg, int len)
+{
+    if (!enhanced_len_ok(len))
+        return 0;
+    u8 frame[NRF24L01_MAX_PAYLOAD];
+    NRF24L01_ReadPayload(frame, (u8)(len + 2));
+    return XN297_DecodeEnhancedPayload(frame, msg, len);
 }

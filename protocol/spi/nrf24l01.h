@@ -201,6 +201,12 @@ u8 XN297_ReadPayload(u8 *msg, int len);
 // what the air said: a caller checks it against what it expects and never
 // uses it as a copy size. `len` at most 33 - address length and 30.
 u8 XN297_ReadEnhancedPayload(u8 *msg, int len);
+// The decoding halves of the two reads, for bytes already read: the plain
+// payload in place (1 done, 0 length refused), and an enhanced frame of
+// len + 2 bytes as the chip delivers it (control field first) into `msg`,
+// returning the length field (0 when refused).
+int XN297_DecodePayload(u8 *msg, int len);
+u8 XN297_DecodeEnhancedPayload(const u8 *frame, u8 *msg, int len);
 
 // The XN297 address length in use (3..5) and the enhanced-frame packet id
 // (0..3), for tests and protocols that print them.
