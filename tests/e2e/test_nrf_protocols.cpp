@@ -78,13 +78,15 @@ TEST(NrfE2E, V202BindsThenSendsDataOnTheHopList)
 
     auto p = Packets(txns);
     ASSERT_GE(p.size(), 40u);
-    // Five bind packets: the ID 92 44 D5 (no fixed ID), 0xC0 and the sum.
-    const std::vector<u8> bind = {0, 0, 0, 0, 0, 0, 0, 0x92, 0x44, 0xD5, 0, 0, 0, 0, 0xC0, 0x6B};
+    // Five bind packets: the ID 03 A2 FD (from the model's fixed ID
+    // 456789), 0xC0 and the sum.
+    const std::vector<u8> bind = {0, 0, 0, 0, 0, 0, 0, 0x03, 0xA2, 0xFD, 0, 0, 0, 0, 0xC0, 0x62};
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(p[i].data, bind) << i;
-    // Two packets per hop channel over the 16 channels of the ID's row.
-    const u8 hops[16] = {0x24, 0x29, 0x19, 0x3B, 0x36, 0x2A, 0x2D, 0x1F,
-                         0x1A, 0x2C, 0x23, 0x3A, 0x12, 0x28, 0x22, 0x21};
+    // Two packets per hop channel over the 16 channels of the ID's row
+    // (ID sum 0xA2: row 2, unshifted).
+    const u8 hops[16] = {0x11, 0x1A, 0x35, 0x24, 0x28, 0x18, 0x25, 0x2A,
+                         0x32, 0x2C, 0x14, 0x27, 0x36, 0x34, 0x1C, 0x17};
     for (size_t i = 0; i < p.size(); i++)
         EXPECT_EQ(p[i].channel, hops[(i >> 1) & 15]) << i;
     // One packet every 4000 us; the echo bus never reports the first one
@@ -107,7 +109,7 @@ TEST(NrfE2E, V202BindsThenSendsDataOnTheHopList)
             sum = (u8)(sum + d[k]);
         EXPECT_EQ(d[15], sum) << i;
         EXPECT_EQ(std::vector<u8>(d.begin() + 4, d.begin() + 14),
-                  (std::vector<u8>{0x40, 0x40, 0x40, 0x92, 0x44, 0xD5, 0, 0, 0, 0}))
+                  (std::vector<u8>{0x40, 0x40, 0x40, 0x03, 0xA2, 0xFD, 0, 0, 0, 0}))
             << i;
         if (d[0] == 0xFF && !moved)
             moved = p[i].ms;
