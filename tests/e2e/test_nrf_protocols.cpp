@@ -132,6 +132,29 @@ TEST(NrfE2E, V202BindsThenSendsDataOnTheHopList)
     EXPECT_EQ(slurp(tmp + "/spi1.log"), slurp(tmp + "/spi2.log"));
 }
 
+// Over the radio bench's nRF24L01 model at real rate (the log in
+// microseconds) the chip reports every packet sent: no wait, a packet every
+// 4000 us from the first bind packet on, and the probe finds an nRF24L01.
+TEST(NrfE2E, V202AtRealRateOverTheChipModel)
+{
+    std::string root = QuadRoot("V202", "Re-bind=Yes\n");
+    std::string tmp = TEST_TempDir();
+    EmuResult r = run_emu({"--headless", "--fs", root, "--radio", "chips", "--protocol-us", "--spi-log",
+                           tmp + "/spi.log"},
+                          "wait 1000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Packet not sent yet"), std::string::npos);
+    EXPECT_NE(r.out.find("nRF24L01 detected\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("BK2421"), std::string::npos);
+    auto p = Packets(SpiLogRead(tmp + "/spi.log"));
+    ASSERT_GE(p.size(), 200u);  // about (1000 - 50) ms / 4 ms
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(p[i].data[14], 0xC0) << i;  // bind
+    EXPECT_EQ(p[5].data[4], 0x40);            // then data
+    for (size_t i = 1; i < p.size(); i++)
+        ASSERT_EQ(p[i].ms - p[i - 1].ms, 4000u) << i;
+}
+
 TEST(NrfE2E, PpmModelPrintsItsPulseTrainAndKeepsItsOptions)
 {
     // A model that never had PPM options: the defaults are filled in at

@@ -10,7 +10,9 @@
 
 #include "common.h"
 #include "protocol/interface.h"
+#include "emu_clock.h"
 #include "protocol/spi/nrf24l01.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "test_support.h"
 
@@ -455,4 +457,44 @@ TEST(BitUtilities, BitReverseAndCrc16)
     // 0x9021, then 0x3063.
     EXPECT_EQ(crc16_update(0, 0xC0, 2), 0x3063);
     EXPECT_EQ(crc16_update(0x1234, 0x00, 0), 0x1234);
+}
+
+// A receiver's side over the chip model: the XN297 frames a transmitter
+// writes, delivered by the chip as received payloads, decode back.
+TEST_F(Nrf, Xn297ReadsWhatTheChipModelReceived)
+{
+    EMU_ClockSetVirtual(1, 0);
+    CLOCK_Init();
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    const u8 addr[4] = {0x10, 0x32, 0x54, 0x76};
+    const Bytes msg = {0x85, 0x01, 0x7F, 0x80, 0x33, 0xCC, 0x0F, 0xF0, 0x42};
+    XN297_SetTXAddr(addr, 4);
+    XN297_Configure(0x0E);
+    Frames();
+    XN297_WritePayload(msg.data(), (int)msg.size());
+    XN297_WriteEnhancedPayload(msg.data(), (int)msg.size(), 0, 0x3C7D);
+    std::vector<Bytes> air;
+    for (auto &t : log.Take())
+        if (t.bytes[0] == 0xA0)
+            air.push_back(Bytes(t.bytes.begin() + 1 + 4, t.bytes.end()));  // after the address
+    ASSERT_EQ(air.size(), 2u);
+
+    NRF24L01_FlushTx();
+    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, (u8)msg.size());
+    NRF24L01_SetTxRxMode(RX_EN);
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, air[0].data(), (unsigned)air[0].size()), EMU_RADIO_QUEUED);
+    for (int i = 0; i < 5; i++)
+        EMU_ClockAdvance();
+    Bytes rx(msg.size(), 0);
+    ASSERT_EQ(NRF24L01_ReadReg(NRF24L01_07_STATUS) & 0x40, 0x40);  // RX_DR
+    XN297_ReadPayload(rx.data(), (int)rx.size());
+    EXPECT_EQ(rx, msg);
+
+    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, (u8)(msg.size() + 2));
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, air[1].data(), (unsigned)air[1].size()), EMU_RADIO_QUEUED);
+    for (int i = 0; i < 5; i++)
+        EMU_ClockAdvance();
+    Bytes out(msg.size(), 0);
+    EXPECT_EQ(XN297_ReadEnhancedPayload(out.data(), (int)out.size()), msg.size());
+    EXPECT_EQ(out, msg);
 }

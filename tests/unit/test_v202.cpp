@@ -8,6 +8,7 @@
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "test_support.h"
 
@@ -397,4 +398,53 @@ TEST_F(V202, OptionsAndCommands)
     EXPECT_EQ(f, (std::vector<Bytes>{{0xE1}, {0xE2}, {0xFF}, {0x07, 0xFF}, {0x20, 0x08}}));
     Advance(60000);
     EXPECT_TRUE(log.Take().empty());  // the timer is stopped
+}
+
+// Over the nRF24L01 chip model of the radio bench the chip reports every
+// packet sent (TX_DS), so the sent check never waits: no "Packet not sent
+// yet", one packet every period from the first on. The model is an
+// nRF24L01+ (STATUS bit 7 clear): the probe finds no BK2421.
+static std::vector<std::pair<u8, Bytes>> on_air;
+static void tx_hook(int module, u8 channel, const u8 *data, unsigned len)
+{
+    if (module == NRF24L01)
+        on_air.push_back({channel, Bytes(data, data + len)});
+}
+
+TEST_F(V202, OverTheChipModelEveryPacketIsReportedSent)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    EMU_RadioSetTxHook(tx_hook);
+    testing::internal::CaptureStdout();
+    Start(1);
+    Advance(50150 + 4000 * 12);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Packet not sent yet"), std::string::npos);
+    EXPECT_NE(out.find("Trying to switch banks\nnRF24L01 detected\n"), std::string::npos) << out;
+    auto txns = log.Take();
+    auto p = Packets(txns);
+    ASSERT_EQ(p.size(), 13u);
+    EXPECT_EQ(p[0].ms - t0, 50150u);
+    for (size_t i = 1; i < p.size(); i++)
+        EXPECT_EQ(p[i].ms - p[i - 1].ms, 4000u) << i;
+    // Each packet after the first is let go by a STATUS read with TX_DS.
+    int acked = 0;
+    bool sending = false;
+    for (auto &t : txns) {
+        sending |= t.bytes[0] == 0xA0;
+        if (sending && t.bytes.size() == 2 && t.bytes[0] == 0x07) {
+            ASSERT_EQ(t.answers.size(), 2u);
+            EXPECT_EQ(t.answers[1] & 0x30, 0x20);
+            acked++;
+        }
+    }
+    EXPECT_EQ(acked, 12);
+    // What went on air is what was written, on the channel set before it.
+    ASSERT_EQ(on_air.size(), p.size());
+    for (size_t i = 0; i < p.size(); i++) {
+        EXPECT_EQ(on_air[i].second, p[i].data) << i;
+        EXPECT_EQ(on_air[i].first, p[i].channel) << i;
+    }
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EMU_RadioSetTxHook(nullptr);
 }
