@@ -26,6 +26,19 @@
 //   PROTOCMD_DEINIT, PROTOCMD_RESET: return NRFPROTO_Stop();
 //   PROTOCMD_CURRENT_ID: return Model.fixed_id.
 //
+//   XN297 members (protocol/spi/nrf24l01.h) set the chip up the same way
+//   with the chip's CRC off, then XN297_SetScrambledMode(),
+//   XN297_SetTXAddr() (before XN297_SetRXAddr()), XN297_Configure() for the
+//   software CRC and power-up, and send with XN297_WritePayload() or
+//   XN297_WriteEnhancedPayload() instead of NRF24L01_WritePayload().
+//
+//   Receiving (telemetry, bind replies): a packet is there when STATUS has
+//   RX_DR; with dynamic payloads NRF24L01_GetDynamicPayloadSize() answers 0
+//   for a corrupt width (the FIFO is then flushed). A member reads at most
+//   its own buffer's size, checks the packet's own checksum, and never uses
+//   a length taken from the air (an XN297 enhanced frame's length field) as
+//   a copy size.
+//
 // Channel values are read only below the member's channel count, which is
 // at most min(Model.num_channels, the member's maximum, 12): a hand-edited
 // count never makes a member index past Channels.
