@@ -163,6 +163,11 @@ void DEVO_ParseTelemetryPacket(const u8 *rx, u8 len);
 // Takes one received DSM telemetry packet (16 bytes; a shorter reception is
 // ignored) and stores the values it carries.
 void DSM_ParseTelemetryPacket(const u8 *rx, u8 len);
+// FrSky two-way: one received telemetry packet of `len` bytes (1..39).
+void FRSKY2WAY_ParseTelemetry(const u8 *p, int len);
+// FrSky X: one received telemetry packet (17 bytes at least), with the
+// sequence-number exchange it carries.
+void FRSKYX_CheckTelemetry(const u8 *p, int len);
 
 // ---- Option tables ----------------------------------------------------------
 // A null-terminated list of groups: the option name, its value strings, a

@@ -62,3 +62,9 @@ std::string TEST_TempDir()
     char *d = mkdtemp(tmpl);
     return d ? std::string(d) : std::string("/tmp");
 }
+
+void TEST_ClearTelemetry()
+{
+    memset((void *)&Telemetry, 0, sizeof(Telemetry));
+    TELEMETRY_ResetState();
+}

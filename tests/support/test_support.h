@@ -9,6 +9,10 @@ extern "C++" {
 // between them. Each module that keeps global state adds its reset here.
 void TEST_ResetFirmware();
 
+// Telemetry values, freshness bits and alarm state back to power-on, for
+// tests that decode several packets in one process.
+void TEST_ClearTelemetry();
+
 // Path of a file in the source tree, e.g. TEST_SourcePath("filesystem/ruzu7z").
 std::string TEST_SourcePath(const std::string &rel);
 // A fresh, empty temporary directory (removed at process exit is not

@@ -377,7 +377,7 @@ TEST_F(Dsm, TelemetryValueListsAndTheirByteOrder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TELEMETRY_ResetState();
+        TEST_ClearTelemetry();
         DSM_ParseTelemetryPacket(c.pkt.data(), 16);
         for (auto &[idx, v] : c.want) {
             EXPECT_EQ(Telemetry.value[idx], v) << "value " << idx;
@@ -385,14 +385,14 @@ TEST_F(Dsm, TelemetryValueListsAndTheirByteOrder)
         }
     }
     // An all-ones word is stored but not marked fresh.
-    TELEMETRY_ResetState();
+    TEST_ClearTelemetry();
     DSM_ParseTelemetryPacket(Pkt(0x11, {0xFF, 0xFF}).data(), 16);
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_AIRSPEED));
 }
 
 TEST_F(Dsm, GpsStatusAndPositionInBcd)
 {
-    TELEMETRY_ResetState();
+    TEST_ClearTelemetry();
     // Status, little-endian words: speed 0x0123 (BCD 123 knots x 10),
     // time 12:34:56 in bytes 7, 6, 5; 9 satellites; altitude high digits 0x01.
     Bytes st = Pkt(0x17, {0x23, 0x01, 0x00, 0x56, 0x34, 0x12, 0x09, 0x01});
@@ -426,7 +426,7 @@ TEST_F(Dsm, FlightLogFilterDropsImplausibleJumps)
 {
     Model.proto_opts[3] = 1;  // F.Log filter On
     Start();
-    TELEMETRY_ResetState();
+    TEST_ClearTelemetry();
     auto flog = [](u16 a, u16 loss, u16 holds) {
         return Pkt(0x7F, {(u8)(a >> 8), (u8)a, 0, 0, 0, 0, 0, 0, (u8)(loss >> 8), (u8)loss,
                           (u8)(holds >> 8), (u8)holds, 0, 0});
@@ -445,7 +445,7 @@ TEST_F(Dsm, FlightLogFilterDropsImplausibleJumps)
 
 TEST_F(Dsm, OnlyACompleteReceptionIsParsed)
 {
-    TELEMETRY_ResetState();
+    TEST_ClearTelemetry();
     Bytes p = Pkt(0x03, {0x01, 0x2C});
     DSM_ParseTelemetryPacket(p.data(), 15);
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_AMPS1));
