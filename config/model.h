@@ -18,6 +18,9 @@ extern const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST];
 // Loads model `model_num` (0 = "models/default.ini") into Model; a missing
 // or damaged file leaves a default model. Always returns 1.
 u8 CONFIG_ReadModel(u8 model_num);
+// Loads the model file `file` (any path) as CONFIG_ReadModel does, with
+// the same problem lines; the model checker's entry. 0 for an empty name.
+u8 CONFIG_ReadModelFile(const char *file);
 // Writes Model to the file of `model_num`, atomically (temporary file beside
 // the old one, flushed, renamed over it). 1 on success, 0 on failure (the
 // old file is then untouched).
@@ -35,6 +38,8 @@ void CONFIG_ResetModel(void);
 // Applies "template/<filename>" on top of the loaded model: 1 on success,
 // 0 on a parse error (what was read stays).
 u8 CONFIG_ReadTemplate(const char *filename);
+// The same for a template file given by its path.
+u8 CONFIG_ReadTemplateFile(const char *file);
 // Replaces the main-page layout by the one in `filename` (a path relative
 // to the file-system root, e.g. "layout/default.ini"): 1 on success, 0 if
 // the file had an error or is missing.

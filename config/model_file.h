@@ -133,9 +133,30 @@ void copy_name(char *dst, size_t dst_size, const char *src, size_t max_chars);
 // Source number of `value` without any message (-1 when nothing matches);
 // a leading '!' inverts.
 int find_source(const char *value);
-// Source of `value`, 0 with a console line when it names none.
-u8 get_source(const char *section, const char *value);
-u8 get_button(const char *section, const char *value);
+// Source of `value`, 0 with a problem line when it names none.
+u8 get_source(const char *section, const char *key, const char *value);
+u8 get_button(const char *section, const char *key, const char *value);
+
+// Checked numbers. Every problem goes to the problem line of the file
+// being read (CONFIG_IniProblem) as "FILE:LINE: section key: what".
+// 1 when `value` is a decimal number and nothing else.
+int is_number(const char *value);
+// The number as atoi reads it; text that is not exactly a number is named.
+long long number_value(const char *section, const char *key, const char *value);
+// The same, held to min..max (named when outside).
+long long number_in(const char *section, const char *key, const char *value, long long min,
+                    long long max);
+// A 0/1 switch: any other number counts as 1 and is named.
+int read_flag(const char *section, const char *key, const char *value);
+// `v` cut to the width of a field of `kind` (KIND_U8 ..), named when it
+// does not fit.
+long long fit_number(int kind, const char *section, const char *key, long long v);
+// Stores `value` into a number field of `kind` as the two above.
+void store_number(void *field, int kind, const char *section, const char *key, const char *value);
+// Names the problems of a comma-separated list of up to `max_count`
+// numbers in min..max; returns the number of values that are kept.
+int check_int_list(const char *section, const char *key, const char *value, int max_count,
+                   long long min, long long max);
 // First source 0..44 whose abbreviated name is `value`; -1 if none.
 int find_abbrev_source(const char *value);
 
@@ -157,6 +178,9 @@ int parse_model_file(const char *file);
 // Telemetry family that names the model's alarms in its file: that of the
 // model's protocol, or the one in force for a protocol without telemetry.
 int alarm_family(void);
+// Names the mixers that the tidy-up after a load drops (their channel has
+// no template with mixers), with the line of their section.
+void report_dropped_mixers(const char *file);
 
 // ---- Main-page layout (model_layout.cpp) -----------------------------------
 

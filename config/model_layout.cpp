@@ -65,41 +65,46 @@ static int box_source(const char *value)
 static void quickpage_lookup(struct Model *m, const char *section, const char *name,
                              const char *value)
 {
-    int slot = name[9] - '0';
+    int slot = is_number(name + 9) ? (int)read_number(name + 9) : 0;
     if (slot < 1 || slot > NUM_QUICK_PAGE_SLOTS) {
-        tfp_printf("%s: Only %d quickpages are supported\n", section, NUM_QUICK_PAGE_SLOTS);
+        CONFIG_IniProblem(section, name, "only quickpage1..quickpage%d exist, ignored",
+                          NUM_QUICK_PAGE_SLOTS);
         return;
     }
     m->pagecfg2.quickpage[slot - 1] = 0;
-    {
-        if (mapstrcasecmp(value, PAGE_GetName(0)) == 0)
-            return;  // "None": the slot stays empty
-        // Pages without a name are reached only from other pages: an empty
-        // or unknown name selects nothing.
-        for (int i = 1; i < PAGE_GetNumPages(); i++) {
-            const char *pn = PAGE_GetName(i);
-            if (!pn || !pn[0] || !PAGE_IsValidQuickPage(i))
-                continue;
-            if (mapstrcasecmp(value, pn) == 0) {
-                m->pagecfg2.quickpage[slot - 1] = (u8)i;
-                return;
-            }
+    if (mapstrcasecmp(value, PAGE_GetName(0)) == 0)
+        return;  // "None": the slot stays empty
+    // Pages without a name are reached only from other pages: an empty or
+    // unknown name selects nothing.
+    for (int i = 1; i < PAGE_GetNumPages(); i++) {
+        const char *pn = PAGE_GetName(i);
+        if (!pn || !pn[0] || !PAGE_IsValidQuickPage(i))
+            continue;
+        if (mapstrcasecmp(value, pn) == 0) {
+            m->pagecfg2.quickpage[slot - 1] = (u8)i;
+            return;
         }
     }
-    tfp_printf("%s: Unknown page '%s' for quickpage%d\n", section, value, slot);
+    CONFIG_IniProblem(section, name, "unknown page '%s', the slot stays empty", value);
 }
 
-static void invalid_element(const char *section, const char *name, const char *value)
+static int bad_element(const char *section, const char *name, const char *what)
 {
-    tfp_printf("%s: Invalid layout element %s=%s\n", section, name, value);
+    CONFIG_IniProblem(section, name, "%s, the element is ignored", what);
+    return 1;
 }
-
 
 int modelfile::layout_ini_handler(void *user, const char *section, const char *name,
-                                         const char *value)
+                                  const char *value)
 {
     struct Model *m = (struct Model *)user;
     CLOCK_ResetWatchdog();
+    if (!name) {
+        // A section header of a layout file.
+        if (strcasecmp(section, SECTION_GUI) != 0)
+            CONFIG_IniProblem(section, NULL, "not part of a layout, ignored");
+        return 1;
+    }
     if (starts_with(name, "quickpage")) {
         quickpage_lookup(m, section, name, value);
         return 1;
@@ -116,80 +121,90 @@ int modelfile::layout_ini_handler(void *user, const char *section, const char *n
             break;
         }
     }
-    if (!e) {
-        tfp_printf("No free element available (max = %d)\n", NUM_LAYOUT_ELEMS);
-        return 1;
-    }
+    if (!e)
+        return bad_element(section, name, "more than 27 elements");
     int type;
     for (type = 0; type < ELEM_LAST; type++) {
         if (mapstrcasecmp(name, ELEM_NAME[type]) == 0)
             break;
     }
-    if (type == ELEM_LAST)
+    if (type == ELEM_LAST) {
+        CONFIG_IniProblem(section, name, "unknown element, ignored");
         return 1;
+    }
     s16 v[5];
     int count = 5;
     const char *rest = parse_partial_int_list(value, v, &count, LIST_S16);
-    if (count < 2) {
-        tfp_printf("Could not parse coordinates from %s=%s\n", name, value);
-        return 1;
-    }
+    if (count < 2)
+        return bad_element(section, name, "no x,y position");
     int src = 0;
     u8 extra[3] = {0, 0, 0};
+    char str[NAME_BUF];
     switch (type) {
     case ELEM_SMALLBOX:
     case ELEM_BIGBOX:
         if (count != 2 || !rest[0])
-            return 1;  // another shape: ignored
+            return bad_element(section, name, "not x,y,source");
         src = box_source(rest);
-        if (src < 0) {
-            invalid_element(section, name, value);
-            return 1;
-        }
+        if (src < 0)
+            return bad_element(section, name, "that source cannot be shown in a box");
+        if (src == 0 && mapstrcasecmp(rest, "None") != 0)
+            CONFIG_IniProblem(section, name, "unknown box source '%s', None is used", rest);
         break;
     case ELEM_TOGGLE: {
         if (count != 5 || !rest[0])
-            return 1;
+            return bad_element(section, name, "not x,y,icon,icon,icon,switch");
         for (int i = 0; i < 3; i++) {
-            if (v[2 + i] < 0 || v[2 + i] > 255) {
-                invalid_element(section, name, value);
-                return 1;
-            }
+            if (v[2 + i] < 0 || v[2 + i] > 255)
+                return bad_element(section, name, "an icon number outside 0..255");
             extra[i] = (u8)v[2 + i];
         }
         unsigned inv = 0;
-        if (rest[0] == '!') {
+        const char *sw = rest;
+        if (sw[0] == '!') {
             inv = SOURCE_INVERTED;
-            rest++;
+            sw++;
         }
-        int s = find_abbrev_source(rest);
+        int s = find_abbrev_source(sw);
         src = s > 0 ? (int)(s | inv) : 0;
+        if (s < 0)
+            CONFIG_IniProblem(section, name, "unknown switch '%s', None is used", rest);
+        if (src && extra[2] && INPUT_NumSwitchPos(src & SOURCE_NUMBER_MASK) == 2)
+            CONFIG_IniProblem(section, name, "%s has two positions, the third icon is not kept",
+                              INPUT_SourceNameAbbrevSwitchReal(str, (unsigned)src));
         break;
     }
     case ELEM_BAR: {
         if (count != 2 || !rest[0])
-            return 1;
+            return bad_element(section, name, "not x,y,channel");
         int s = find_source(rest);
         s = s < 0 ? -1 : (s & SOURCE_NUMBER_MASK) - NUM_INPUTS;
-        if (s < 1 || s > NUM_MIXER_DESTS) {
-            invalid_element(section, name, value);
-            return 1;
-        }
+        if (s < 1 || s > NUM_MIXER_DESTS)
+            return bad_element(section, name, "no channel");
         src = s;
         break;
     }
     case ELEM_VTRIM:
     case ELEM_HTRIM:
-        if (count != 3 || v[2] < 1 || v[2] > NUM_TRIM_SLOTS) {
-            invalid_element(section, name, value);
-            return 1;
-        }
+        if (count != 3 || rest[0] || v[2] < 1 || v[2] > NUM_TRIM_SLOTS)
+            return bad_element(section, name, "not x,y,trim (1..6)");
         src = v[2];
         break;
     default:
+        if (count != 2 || rest[0])
+            CONFIG_IniProblem(section, name, "more than x,y, the rest is not kept");
         break;
     }
+    for (int i = 0; i < 2; i++) {
+        if (v[i] < 0 || v[i] > 511)
+            CONFIG_IniProblem(section, name, "%s %d is outside 0..511, %d is used", i ? "y" : "x",
+                              v[i], (u16)v[i] & 0x1ff);
+    }
     ELEM_SET(e, (unsigned)(u16)v[0], (unsigned)(u16)v[1], (unsigned)type);
+    if (!ELEM_USED(e)) {
+        CONFIG_IniProblem(section, name, "at 0,0 the element marks a free slot, not kept");
+        return 1;
+    }
     e->src = (u8)src;
     memcpy(e->extra, extra, sizeof(extra));
     return 1;
@@ -198,7 +213,8 @@ int modelfile::layout_ini_handler(void *user, const char *section, const char *n
 u8 CONFIG_ReadLayout(const char *filename)
 {
     memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
-    int res = CONFIG_IniParseWith(filename, layout_ini_handler, &Model, INI_REPORT_LINES);
+    int res = CONFIG_IniParseWith(filename, layout_ini_handler, &Model,
+                                  INI_SECTION_CALLS | INI_REPORT_LINES);
     if (res != 0) {
         tfp_printf("Failed to parse Layout file: %s\n", filename);
         return 0;

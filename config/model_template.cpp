@@ -25,6 +25,11 @@ u8 CONFIG_ReadTemplate(const char *filename)
 {
     char file[SAFEFILE_PATH_LEN];
     tfp_snprintf(file, sizeof(file), "template/%s", filename);
+    return CONFIG_ReadTemplateFile(file);
+}
+
+u8 CONFIG_ReadTemplateFile(const char *file)
+{
     clear_mixer_part();
     auto_map = 0;
     if (parse_model_file(file) != 0) {

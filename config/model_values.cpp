@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "buttons.h"
+#include "config/ini.h"
 #include "config/model_file.h"
 #include "inputs.h"
 
@@ -164,23 +165,143 @@ int find_source(const char *value)
     return -1;
 }
 
-u8 get_source(const char *section, const char *value)
+u8 get_source(const char *section, const char *key, const char *value)
 {
     int src = find_source(value);
     if (src >= 0)
         return (src & SOURCE_NUMBER_MASK) ? (u8)src : 0;  // "!None" is none
-    tfp_printf("%s: Could not parse Source %s\n", section, value);
+    CONFIG_IniProblem(section, key, "unknown source '%s', None is used", value);
     return 0;
 }
 
-u8 get_button(const char *section, const char *value)
+u8 get_button(const char *section, const char *key, const char *value)
 {
     for (unsigned i = 0; i < BUT_LAST; i++) {
         if (strcasecmp(INPUT_ButtonName(i), value) == 0)
             return (u8)i;
     }
-    tfp_printf("%s: Could not parse Button %s\n", section, value);
+    CONFIG_IniProblem(section, key, "unknown button '%s', None is used", value);
     return 0;
+}
+
+int is_number(const char *value)
+{
+    const char *p = value;
+    if (*p == '-' || *p == '+')
+        p++;
+    if (*p < '0' || *p > '9')
+        return 0;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    return *p == '\0';
+}
+
+long long number_value(const char *section, const char *key, const char *value)
+{
+    long long v = read_number(value);
+    if (!is_number(value))
+        CONFIG_IniProblem(section, key, "'%s' is not a number, %ld is used", value, (long)v);
+    return v;
+}
+
+long long number_in(const char *section, const char *key, const char *value, long long min,
+                    long long max)
+{
+    long long v = number_value(section, key, value);
+    if (v < min || v > max) {
+        long long held = v < min ? min : max;
+        CONFIG_IniProblem(section, key, "%ld is outside %ld..%ld, %ld is used", (long)v, (long)min,
+                          (long)max, (long)held);
+        v = held;
+    }
+    return v;
+}
+
+int read_flag(const char *section, const char *key, const char *value)
+{
+    long long v = number_value(section, key, value);
+    if (is_number(value) && v != 0 && v != 1)
+        CONFIG_IniProblem(section, key, "%ld is no 0 or 1, 1 is used", (long)v);
+    return v != 0;
+}
+
+// Range of a number field of kind `kind`. A u32 field also takes the signed
+// form it is sometimes written in.
+static void kind_range(int kind, long long *min, long long *max)
+{
+    switch (kind) {
+    case KIND_U8: *min = 0; *max = 0xff; break;
+    case KIND_S8: *min = -128; *max = 127; break;
+    case KIND_U16: *min = 0; *max = 0xffff; break;
+    case KIND_S16: *min = -32768; *max = 32767; break;
+    case KIND_U32: *min = -2147483648LL; *max = 0xffffffffLL; break;
+    default: *min = -2147483648LL; *max = 2147483647LL; break;
+    }
+}
+
+long long fit_number(int kind, const char *section, const char *key, long long v)
+{
+    long long min, max;
+    kind_range(kind, &min, &max);
+    long long cut;
+    switch (kind) {
+    case KIND_U8: cut = (u8)v; break;
+    case KIND_S8: cut = (s8)v; break;
+    case KIND_U16: cut = (u16)v; break;
+    case KIND_S16: cut = (s16)v; break;
+    case KIND_U32: cut = (u32)v; break;
+    default: cut = (s32)v; break;
+    }
+    if (v < min || v > max)
+        CONFIG_IniProblem(section, key, "%ld does not fit %ld..%ld, stored as %ld", (long)v, (long)min,
+                          (long)max, (long)cut);
+    return cut;
+}
+
+void store_number(void *field, int kind, const char *section, const char *key, const char *value)
+{
+    long long v = fit_number(kind, section, key, number_value(section, key, value));
+    u8 *p = (u8 *)field;
+    switch (kind) {
+    case KIND_U8: { u8 x = (u8)v; memcpy(p, &x, 1); break; }
+    case KIND_S8: { s8 x = (s8)v; memcpy(p, &x, 1); break; }
+    case KIND_U16: { u16 x = (u16)v; memcpy(p, &x, 2); break; }
+    case KIND_S16: { s16 x = (s16)v; memcpy(p, &x, 2); break; }
+    case KIND_U32: { u32 x = (u32)v; memcpy(p, &x, 4); break; }
+    default: { s32 x = (s32)v; memcpy(p, &x, 4); break; }
+    }
+}
+
+int check_int_list(const char *section, const char *key, const char *value, int max_count,
+                   long long min, long long max)
+{
+    char field[INI_MAX_LINE];
+    int count = 0;
+    const char *p = value;
+    for (;;) {
+        const char *end = strchr(p, ',');
+        size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n >= sizeof(field))
+            n = sizeof(field) - 1;
+        memcpy(field, p, n);
+        field[n] = '\0';
+        count++;
+        if (count > max_count) {
+            CONFIG_IniProblem(section, key, "more than %d values, the rest is not kept", max_count);
+            return max_count;
+        }
+        if (!is_number(field)) {
+            CONFIG_IniProblem(section, key, "'%s' is not a number, the list ends there", field);
+            return count - 1;
+        }
+        long long v = read_number(field);
+        if (v < min || v > max)
+            CONFIG_IniProblem(section, key, "%ld is outside %ld..%ld, %ld is used", (long)v,
+                              (long)min, (long)max, (long)(v < min ? min : max));
+        if (!end)
+            return count;
+        p = end + 1;
+    }
 }
 
 // First source 0..44 whose abbreviated name is `value`; -1 if none.
@@ -261,22 +382,11 @@ int assign_int(void *rec, const struct struct_map *map, int count, const char *s
         if (strcasecmp(name, map[i].str) != 0)
             continue;
         u8 *p = (u8 *)rec + map[i].offset;
-        long long v = 0;
         switch (map[i].kind) {
-        case KIND_SRC: *p = get_source(section, value); return 1;
-        case KIND_BUT: *p = get_button(section, value); return 1;
-        default: v = read_number(value); break;
+        case KIND_SRC: *p = get_source(section, name, value); return 1;
+        case KIND_BUT: *p = get_button(section, name, value); return 1;
+        default: store_number(p, map[i].kind, section, name, value); return 1;
         }
-        switch (map[i].kind) {
-        case KIND_U8: { u8 x = (u8)v; memcpy(p, &x, 1); break; }
-        case KIND_S8: { s8 x = (s8)v; memcpy(p, &x, 1); break; }
-        case KIND_U16: { u16 x = (u16)v; memcpy(p, &x, 2); break; }
-        case KIND_S16: { s16 x = (s16)v; memcpy(p, &x, 2); break; }
-        case KIND_U32: { u32 x = (u32)v; memcpy(p, &x, 4); break; }
-        case KIND_S32: { s32 x = (s32)v; memcpy(p, &x, 4); break; }
-        default: break;
-        }
-        return 1;
     }
     return 0;
 }

@@ -530,22 +530,26 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
 {
     const std::string radio = "[radio]\nprotocol=DEVO\n";
     const std::vector<DamageCase> cases = {
-        {"unknown section", "[bogus]\nx=1\n", "Unknown Section: 'bogus'\n", true, [] {}},
-        {"unknown global key", "name=A\ncolour=red\n", "Unknown Section: ''\n", true,
+        {"unknown section", "[bogus]\nx=1\n", "models/model7.ini:1: bogus: unknown section, its keys are ignored\n", true, [] {}},
+        {"unknown global key", "name=A\ncolour=red\n", "models/model7.ini:2: colour: unknown key, ignored\n", true,
          [] { EXPECT_STREQ(Model.name, "A"); }},
-        {"unknown protocol", "[radio]\nprotocol=Nope\n", "Unknown protocol: Nope\n", false,
+        {"unknown protocol", "[radio]\nprotocol=Nope\n", "models/model7.ini:2: radio protocol: unknown protocol 'Nope', the protocol stays None\n",
+         false,
          [] { EXPECT_EQ(Model.protocol, PROTOCOL_NONE); }},
         {"protocol any case", "[radio]\nprotocol=dsmx\n", "", false,
          [] { EXPECT_EQ(Model.protocol, PROTOCOL_DSMX); }},
-        {"unknown power", radio + "tx_power=5W\n", "Unknown Tx power: 5W\n", false, [] {}},
-        {"unknown radio key", radio + "speed=1\n", "Unknown Radio Key: speed\n", true, [] {}},
+        {"unknown power", radio + "tx_power=5W\n", "models/model7.ini:3: radio tx_power: unknown value '5W', the power stays\n", false, [] {}},
+        {"unknown radio key", radio + "speed=1\n", "models/model7.ini:3: radio speed: unknown key, ignored\n", true, [] {}},
         {"unknown option value", radio + "[protocol_opts]\nTelemetry=Maybe\n",
-         "Unknown protocol option 'Maybe' for 'Telemetry'\n", false, [] {}},
-        {"unknown option key", radio + "[protocol_opts]\nColour=Red\n", "", true, [] {}},
+         "models/model7.ini:4: protocol_opts Telemetry: unknown value 'Maybe', On is used\n", false, [] {}},
+        {"unknown option key", radio + "[protocol_opts]\nColour=Red\n",
+         "models/model7.ini:4: protocol_opts Colour: no option of protocol DEVO, ignored\n", true, [] {}},
         {"option value case and separators", radio + "[protocol_opts]\ntelemetry=off\n", "", false,
          [] { EXPECT_EQ(Model.proto_opts[0], 1); }},
         {"numeric option stored as written, held to its range where used",
-         "[radio]\nprotocol=TESTRF\n[protocol_opts]\nTx Power=-5\nRF Channel=900\nRate(ms)=0\n", "",
+         "[radio]\nprotocol=TESTRF\n[protocol_opts]\nTx Power=-5\nRF Channel=900\nRate(ms)=0\n",
+         "models/model7.ini:4: protocol_opts Tx Power: -5 is outside 0..7, the protocol uses 0\n"
+         "models/model7.ini:5: protocol_opts RF Channel: 900 is outside 1..85, the protocol uses 85\n",
          false,
          [] {
              EXPECT_EQ(Model.proto_opts[1], -5);
@@ -563,7 +567,7 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
          [] { EXPECT_EQ(Model.mixers[0].src, 2); }},
         {"abbreviated switch is no source",
          "[channel1]\ntemplate=complex\n[mixer]\nsrc=ELE\ndest=Ch1\n[mixer]\nsrc=SW A\ndest=Ch2\nscalar=50\n",
-         "mixer: Could not parse Source SW A\n", false,
+         "models/model7.ini:7: mixer src: unknown source 'SW A', None is used\n", false,
          [] {
              // The section without a usable source sets nothing, not even
              // the mixer before it.
@@ -573,71 +577,96 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
              EXPECT_EQ(Model.mixers[1].src, 0);
          }},
         {"mixer dest not a channel", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=AIL\nscalar=50\n",
-         "mixer: Unknown dest: AIL\n", true,
+         "models/model7.ini:5: mixer dest: 'AIL' is no channel, the mixer is dropped\n", true,
          [] {
              for (const auto &m : Model.mixers)
                  EXPECT_EQ(m.src, 0);
          }},
         {"mixer dest PPM", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=PPM1\n",
-         "mixer: Unknown dest: PPM1\n", true, [] { EXPECT_EQ(Model.mixers[0].src, 0); }},
+         "models/model7.ini:5: mixer dest: 'PPM1' is no channel, the mixer is dropped\n", true, [] { EXPECT_EQ(Model.mixers[0].src, 0); }},
         {"unknown mux and curve",
          "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\nmuxtype=xor\ncurvetype=wavy\n",
-         "mixer: Unknown Mux type: xor\nmixer: Unknown Curve type: wavy\n", false,
+         "models/model7.ini:6: mixer muxtype: unknown value 'xor', replace is used\n"
+         "models/model7.ini:7: mixer curvetype: unknown value 'wavy', none is used\n",
+         false,
          [] { EXPECT_EQ(Model.mixers[0].src, 1); }},
         {"unknown mixer key", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\ncolour=1\n",
-         "mixer: Couldn't parse key: colour\n", true, [] {}},
+         "models/model7.ini:6: mixer colour: unknown key, ignored\n", true, [] {}},
         {"too many points",
          "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\ncurvetype=13point\n"
          "points=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n",
-         "", false,
+         "models/model7.ini:7: mixer points: more than 13 values, the rest is not kept\n", false,
          [] {
              EXPECT_EQ(Model.mixers[0].curve.points[12], 13);
              EXPECT_EQ(Model.mixers[0].scalar, 100);  // nothing written past the points
          }},
         {"point values held to s8", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\npoints=300,-300\n",
-         "", false,
+         "models/model7.ini:6: mixer points: 300 is outside -127..127, 127 is used\n"
+         "models/model7.ini:6: mixer points: -300 is outside -127..127, -127 is used\n"
+         "models/model7.ini:6: mixer points: curve none has no points, not kept\n",
+         false,
          [] {
              EXPECT_EQ(Model.mixers[0].curve.points[0], 127);
              EXPECT_EQ(Model.mixers[0].curve.points[1], -127);
          }},
         {"numbers cut to field width", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\nscalar=300\n",
-         "", false, [] { EXPECT_EQ(Model.mixers[0].scalar, (s8)300); }},
-        {"channel 0", "[channel0]\nmax=100\n", "Unknown Channel: channel0\n", true, [] {}},
-        {"channel -1", "[channel-1]\nmax=100\n", "Unknown Channel: channel-1\n", true,
+         "models/model7.ini:6: mixer scalar: 300 does not fit -128..127, stored as 44\n", false, [] { EXPECT_EQ(Model.mixers[0].scalar, (s8)300); }},
+        {"channel 0", "[channel0]\nmax=100\n", "models/model7.ini:1: channel0: no such section (channels are numbered 1..12), its keys "
+         "are ignored\n",
+         true, [] {}},
+        {"channel -1", "[channel-1]\nmax=100\n", "models/model7.ini:1: channel-1: no such section (channels are numbered 1..12), its keys "
+         "are ignored\n",
+         true,
          [] { EXPECT_EQ(Model.limits[0].max, 150); }},
-        {"channel 13", "[channel13]\nmax=100\n", "channel13: Only 12 channels are supported\n", false, [] {}},
+        {"channel 13", "[channel13]\nmax=100\n", "models/model7.ini:1: channel13: only 12 channels are supported, its keys are ignored\n",
+         false, [] {}},
         {"huge channel", "[channel99999999999999999999]\nmax=100\n",
-         "channel99999999999999999999: Only 12 channels are supported\n", false, [] {}},
+         "models/model7.ini:1: channel99999999999999999999: only 12 channels are supported, its keys "
+         "are ignored\n",
+         false, [] {}},
         {"min stored negated, failsafe off", "[channel3]\nfailsafe=20\nmin=-120\nfailsafe=Off\n", "", false,
          [] {
              EXPECT_EQ(Model.limits[2].min, 120);
              EXPECT_EQ(Model.limits[2].flags & CH_FAILSAFE_EN, 0);
          }},
-        {"unknown template", "[channel1]\ntemplate=wat\n", "channel1: Unknown template: wat\n", false, [] {}},
-        {"unknown channel key", "[channel1]\ncolour=1\n", "channel1: Unknown key: colour\n", true, [] {}},
+        {"unknown template", "[channel1]\ntemplate=wat\n", "models/model7.ini:2: channel1 template: unknown value 'wat', the template stays\n",
+         false, [] {}},
+        {"unknown channel key", "[channel1]\ncolour=1\n", "models/model7.ini:2: channel1 colour: unknown key, ignored\n", true, [] {}},
         {"virtual channel 0 and 11", "[virtchan0]\nname=a\n[virtchan11]\nname=b\n",
-         "Unknown Virtual Channel: virtchan0\nvirtchan11: Only 10 virtual channels are supported\n", true,
+         "models/model7.ini:1: virtchan0: no such section (virtual channels are numbered 1..10), its "
+         "keys are ignored\n"
+         "models/model7.ini:3: virtchan11: only 10 virtual channels are supported, its keys are ignored\n",
+         true,
          [] {}},
-        {"long names cut", "name=123456789012345678901234567890\n[virtchan2]\nname=ABCDEFGHIJKLMNOP\n", "",
+        {"long names cut", "name=123456789012345678901234567890\n[virtchan2]\nname=ABCDEFGHIJKLMNOP\n",
+         "models/model7.ini:1: name: longer than 22 characters, cut\n"
+         "models/model7.ini:3: virtchan2 name: longer than 9 characters, cut\n",
          false,
          [] {
              EXPECT_STREQ(Model.name, "1234567890123456789012");
              EXPECT_STREQ(Model.virtname[1], "ABCDEFGHI");
          }},
         {"trim numbers", "[trim0]\nstep=2\n[trim7]\nstep=2\n",
-         "Unknown Trim: trim0\ntrim7: Only 6 trims are supported\n", true, [] {}},
+         "models/model7.ini:1: trim0: no such section (trims are numbered 1..6), its keys are ignored\n"
+         "models/model7.ini:3: trim7: only 6 trims are supported, its keys are ignored\n",
+         true, [] {}},
         {"unknown trim key and button", "[trim1]\nsrc=AIL\npos=Bogus\ncolour=1\n",
-         "trim1: Could not parse Button Bogus\ntrim1: Unknown trim setting: colour\n", true,
+         "models/model7.ini:3: trim1 pos: unknown button 'Bogus', None is used\n"
+         "models/model7.ini:4: trim1 colour: unknown key, ignored\n",
+         true,
          [] { EXPECT_EQ(Model.trims[0].pos, 0); }},
-        {"trim on stick name", "[trim2]\nsrc=LEFT_V\nswitch=FMODE\nswitch=nothing\n", "", false,
+        {"trim on stick name", "[trim2]\nsrc=LEFT_V\nswitch=FMODE\nswitch=nothing\n",
+         "models/model7.ini:4: trim2 switch: unknown switch 'nothing', ignored\n", false,
          [] {
              EXPECT_EQ(Model.trims[1].src, 2);
              EXPECT_EQ(Model.trims[1].sw, INP_FMOD0);
          }},
-        {"unknown swash type", "[swash]\ntype=45\n", "swash: Unknown swash_type: 45\n", false, [] {}},
-        {"unknown swash key", "[swash]\ntilt=1\n", "Unknown Section: 'swash'\n", true, [] {}},
+        {"unknown swash type", "[swash]\ntype=45\n", "models/model7.ini:2: swash type: unknown value '45', the type stays\n", false, [] {}},
+        {"unknown swash key", "[swash]\ntilt=1\n", "models/model7.ini:2: swash tilt: unknown key, ignored\n", true, [] {}},
         {"timer numbers and type", "[timer0]\ntime=1\n[timer5]\ntime=1\n[timer1]\ntype=egg\n",
-         "Unknown Timer: timer0\ntimer5: Only 4 timers are supported\ntimer1: Unknown timer type: egg\n",
+         "models/model7.ini:1: timer0: no such section (timers are numbered 1..4), its keys are ignored\n"
+         "models/model7.ini:3: timer5: only 4 timers are supported, its keys are ignored\n"
+         "models/model7.ini:6: timer1 type: unknown value 'egg', the type stays\n",
          true, [] {}},
         {"telemetry alarm", radio + "[telemalarm1]\nsource=Volt1\nthreshold=5\nvalue=-3\n", "", false,
          [] {
@@ -646,51 +675,68 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
              EXPECT_EQ(Model.telem_alarm_val[0], -3);
          }},
         {"telemetry alarm numbers", radio + "[telemalarm0]\nvalue=1\n[telemalarm7]\nvalue=1\n",
-         "Unknown Telem-alarm: telemalarm0\ntelemalarm7: Only 6 telemetry alarms are supported\n", true,
+         "models/model7.ini:3: telemalarm0: no such section (telemetry alarms are numbered 1..6), its "
+         "keys are ignored\n"
+         "models/model7.ini:5: telemalarm7: only 6 telemetry alarms are supported, its keys are ignored\n",
+         true,
          [] {}},
         {"unknown telemetry source", radio + "[telemalarm1]\nsource=Warp\n",
-         "models/model7.ini:4: telemalarm source: 'Warp' is no telemetry value of protocol DEVO "
+         "models/model7.ini:4: telemalarm1 source: 'Warp' is no telemetry value of protocol DEVO "
          "(kept, alarm off)\n",
          true, [] { EXPECT_EQ(Model.telem_alarm[0], 0); }},
         {"safety", "[safety]\nauto=max\nSW A2=min\n!ELE=min\nnothing=min\nThr=sideways\n",
-         "Unknown Section: 'safety'\nUnknown Section: 'safety'\nUnknown Section: 'safety'\n", true,
+         "models/model7.ini:4: safety !ELE: not a source that can have a safety value, ignored\n"
+         "models/model7.ini:5: safety nothing: not a source that can have a safety value, ignored\n"
+         "models/model7.ini:6: safety Thr: unknown value 'sideways' (none, min, zero, max), ignored\n",
+         true,
          [] {
              EXPECT_EQ(Model.safety[0], 3);
              EXPECT_EQ(Model.safety[INP_SWA2], 1);
              EXPECT_EQ(Model.safety[INP_ELEVATOR], 0);
          }},
-        {"ppm-in channel map", "[ppm-in]\nmode=channel\nnum_channels=4\nmap1=Ch3\nmap2=AIL\n", "", false,
+        {"ppm-in channel map", "[ppm-in]\nmode=channel\nnum_channels=4\nmap1=Ch3\nmap2=AIL\n",
+         "models/model7.ini:5: ppm-in map2: 'AIL' is no output channel (channel mode), ignored\n", false,
          [] {
              EXPECT_EQ(Model.ppm_map[0], 2);
              EXPECT_EQ(Model.ppm_map[1], -1);
          }},
         {"ppm-in map numbers", "[ppm-in]\nmode=stick\nmap0=AIL\nmap9=AIL\nmap-1=AIL\nmap=AIL\n",
-         "Unknown Section: 'ppm-in'\nUnknown Section: 'ppm-in'\nUnknown Section: 'ppm-in'\n"
-         "Unknown Section: 'ppm-in'\n",
+         "models/model7.ini:3: ppm-in map0: unknown key, ignored\n"
+         "models/model7.ini:4: ppm-in map9: unknown key, ignored\n"
+         "models/model7.ini:5: ppm-in map-1: unknown key, ignored\n"
+         "models/model7.ini:6: ppm-in map: unknown key, ignored\n",
          true, [] { EXPECT_EQ(Model.ppm_map[0], -1); }},
-        {"ppm-in channel count held", "[ppm-in]\nmode=extend\nnum_channels=60\nmode=shaky\n", "", false,
+        {"ppm-in channel count held", "[ppm-in]\nmode=extend\nnum_channels=60\nmode=shaky\n",
+         "models/model7.ini:3: ppm-in num_channels: 60 is outside 0..8, 8 is used\n"
+         "models/model7.ini:4: ppm-in mode: unknown value 'shaky', the mode stays\n",
+         false,
          [] { EXPECT_EQ(Model.num_ppmin, (PPM_IN_SOURCE << 6) | 8); }},
         {"voice numbers", "[voice]\nHOLD1=150\nHOLD0=399\nFMODE0=abc\nwhat=200\nSW_A1=201\n",
-         "voice: Music 150 not found in voice.ini or below ID 200\n"
+         "models/model7.ini:2: voice HOLD1: '150' is no announcement number 200..399, ignored\n"
          "models/model7.ini:3: voice HOLD0: announcement 399 is not in media/voice.ini (kept, not "
          "spoken)\n"
-         "voice: Music abc not found in voice.ini or below ID 200\n"
-         "voice: unknown source name 'what'\n",
+         "models/model7.ini:4: voice FMODE0: 'abc' is no announcement number 200..399, ignored\n"
+         "models/model7.ini:5: voice what: no switch position, timer, alarm or channel of that name, "
+         "ignored\n",
          true,
          [] {
              EXPECT_EQ(Model.voice.switches[INP_SWA1 - INP_HOLD0].music, 201);
              EXPECT_EQ(Model.voice.switches[INP_HOLD0 - INP_HOLD0].music, 399);
          }},
-        {"model type words", "type=boat\n", "", true, [] { EXPECT_EQ(Model.type, MODELTYPE_HELI); }},
-        {"mixer mode words", "mixermode=Fancy\n", "", false,
+        {"model type words", "type=boat\n", "models/model7.ini:1: type: unknown value 'boat', heli is used\n", true, [] { EXPECT_EQ(Model.type, MODELTYPE_HELI); }},
+        {"mixer mode words", "mixermode=Fancy\n", "models/model7.ini:1: mixermode: unknown value 'Fancy', the mode stays\n",
+         false,
          [] { EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED); }},
         {"icon may not leave its folder", "icon=../../etc/passwd\n",
-         "Invalid icon name: ../../etc/passwd\n", false, [] { EXPECT_STREQ(Model.icon, ""); }},
-        {"long icon name cut", "icon=abcdefghijklmnopqrstuvwxyz.bmp\n", "", false,
+         "models/model7.ini:1: icon: '../../etc/passwd' may not name another folder, no icon is used\n",
+         false, [] { EXPECT_STREQ(Model.icon, ""); }},
+        {"long icon name cut", "icon=abcdefghijklmnopqrstuvwxyz.bmp\n",
+         "models/model7.ini:1: icon: longer than 14 characters, cut\n", false,
          [] { EXPECT_STREQ(Model.icon, "modelico/abcdefghijklmn"); }},
         {"binary garbage", std::string("\x01\xff[\x80\x00zz=\n=\n[]\n\xef\xbb\xbf", 17) + "]]]==\n",
          "models/model7.ini:1: unreadable line (NUL byte), ignored\n"
-         "Unknown Section: ''\nUnknown Section: ''\n",
+         "models/model7.ini:2: line without a key, ignored\n"
+         "models/model7.ini:4: \xEF\xBB\xBF]]]: unknown key, ignored\n",
          true, [] { EXPECT_STREQ(Model.name, "Model7"); }},
     };
     for (const DamageCase &c : cases) {
@@ -729,8 +775,10 @@ TEST_F(ModelFile, LongFilesStayBounded)
     for (int i = 0; i < 3990; i++)
         text += "Battery=" + std::to_string(1 + i % 100) + ",5\n";
     std::string out = Load(text);
-    EXPECT_NE(out.find("mixer: Only 88 mixers are supported\n"), std::string::npos);
-    EXPECT_NE(out.find("No free element available (max = 27)\n"), std::string::npos);
+    EXPECT_NE(out.find(":356: mixer src: only 88 mixers are supported, this one is dropped\n"),
+              std::string::npos);
+    EXPECT_NE(out.find(": gui-128x64 Battery: more than 27 elements, the element is ignored\n"),
+              std::string::npos);
     EXPECT_EQ(out.find("Failed to parse"), std::string::npos);
     EXPECT_EQ(Model.mixers[NUM_MIXER_SLOTS - 1].src, INP_AILERON);
     EXPECT_EQ(Model.mixers[NUM_MIXER_SLOTS - 1].scalar, 87);
@@ -740,7 +788,8 @@ TEST_F(ModelFile, LongFilesStayBounded)
     text = "[gui-128x64]\n";
     for (int i = 0; i < NUM_LAYOUT_ELEMS; i++)
         text += "Model=" + std::to_string(1 + i) + ",1\n";
-    EXPECT_EQ(Load(text + "Thing=1,1\nquickpage1=Timers\n"), "No free element available (max = 27)\n");
+    EXPECT_EQ(Load(text + "Thing=1,1\nquickpage1=Timers\n"),
+              "models/model7.ini:29: gui-128x64 Thing: more than 27 elements, the element is ignored\n");
     EXPECT_EQ(Model.pagecfg2.quickpage[0], PAGEID_TIMER);
 }
 
@@ -762,14 +811,17 @@ TEST_F(ModelFile, LayoutElementsAreCheckedOnReading)
         "Small-box=9,10,Ch2\n"
         "Thing=1,1\n");
     EXPECT_EQ(out,
-              "gui-128x64: Invalid layout element V-trim=1,2,7\n"
-              "gui-128x64: Invalid layout element H-trim=1,2,0\n"
-              "gui-128x64: Invalid layout element V-trim=1,2\n"
-              "gui-128x64: Invalid layout element Bargraph=3,4,PPM2\n"
-              "gui-128x64: Invalid layout element Bargraph=3,4,AIL\n"
-              "gui-128x64: Invalid layout element Small-box=5,6,PPM1\n"
-              "gui-128x64: Invalid layout element Toggle=7,8,1,2,300,HOLD\n"
-              "Could not parse coordinates from Model=x\n");
+              "models/model7.ini:2: gui-128x64 V-trim: not x,y,trim (1..6), the element is ignored\n"
+              "models/model7.ini:3: gui-128x64 H-trim: not x,y,trim (1..6), the element is ignored\n"
+              "models/model7.ini:4: gui-128x64 V-trim: not x,y,trim (1..6), the element is ignored\n"
+              "models/model7.ini:5: gui-128x64 Bargraph: no channel, the element is ignored\n"
+              "models/model7.ini:6: gui-128x64 Bargraph: no channel, the element is ignored\n"
+              "models/model7.ini:7: gui-128x64 Small-box: that source cannot be shown in a box, the element "
+              "is ignored\n"
+              "models/model7.ini:8: gui-128x64 Toggle: an icon number outside 0..255, the element is ignored\n"
+              "models/model7.ini:9: gui-128x64 Model: no x,y position, the element is ignored\n"
+              "models/model7.ini:10: gui-128x64 Bargraph: at 0,0 the element marks a free slot, not kept\n"
+              "models/model7.ini:12: gui-128x64 Thing: unknown element, ignored\n");
     // The free slot was taken over by the next element.
     EXPECT_EQ(ELEM_TYPE(&Model.pagecfg2.elem[0]), (unsigned)ELEM_SMALLBOX);
     EXPECT_EQ(ELEM_X(&Model.pagecfg2.elem[0]), 9u);
@@ -801,10 +853,10 @@ TEST_F(ModelFile, QuickPageSlotsAndNames)
         "[gui-128x64]\nBattery=1,1\nquickpage9=None\nquickpage1=\nquickpage2=Nowhere\n"
         "quickpage3=Welcome\nquickpage4=channel_MONITOR\n");
     EXPECT_EQ(out,
-              "gui-128x64: Only 4 quickpages are supported\n"
-              "gui-128x64: Unknown page '' for quickpage1\n"
-              "gui-128x64: Unknown page 'Nowhere' for quickpage2\n"
-              "gui-128x64: Unknown page 'Welcome' for quickpage3\n");
+              "models/model7.ini:3: gui-128x64 quickpage9: only quickpage1..quickpage4 exist, ignored\n"
+              "models/model7.ini:4: gui-128x64 quickpage1: unknown page '', the slot stays empty\n"
+              "models/model7.ini:5: gui-128x64 quickpage2: unknown page 'Nowhere', the slot stays empty\n"
+              "models/model7.ini:6: gui-128x64 quickpage3: unknown page 'Welcome', the slot stays empty\n");
     EXPECT_EQ(Model.pagecfg2.quickpage[0], 0);
     EXPECT_EQ(Model.pagecfg2.quickpage[1], 0);
     EXPECT_EQ(Model.pagecfg2.quickpage[2], 0);

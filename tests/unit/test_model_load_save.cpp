@@ -118,7 +118,7 @@ TEST_F(ModelLoadSave, PilotSettingsSurviveLoadSaveLoad)
          "source=" + dsm_name + "\n"},
         {"unknown telemetry value kept as written", nullptr, nullptr,
          "[radio]\nprotocol=DEVO\n[telemalarm2]\nsource=Warp\nvalue=7\n",
-         "models/model7.ini:4: telemalarm source: 'Warp' is no telemetry value of protocol DEVO",
+         "models/model7.ini:4: telemalarm2 source: 'Warp' is no telemetry value of protocol DEVO",
          [] { EXPECT_EQ(Model.telem_alarm[1], 0); }, "[telemalarm2]\nsource=Warp\nvalue=7\n"},
         {"trainer settings kept while the trainer is off", nullptr, nullptr,
          "[ppm-in]\nmode=none\nnum_channels=6\nswitch=SW B1\ncenterpw=1520\nmap2=AIL\n", "",

@@ -75,6 +75,9 @@ struct EmuOptions {
 };
 extern struct EmuOptions emu_options;
 
+// The model-file checker (--check): its whole run; returns the exit status.
+int EMU_Check(int argc, char **argv);
+
 // Parses the command line, loads and checks the script, selects the board
 // and, headless, switches the clock to virtual time. Returns 0 to go on;
 // exits itself for --help (0) and for errors (2).

@@ -2,6 +2,7 @@
 //   ruzu7z-emu [--fs DIR] [--wav FILE] [--spi-log FILE] [--radio echo|chips]
 //   ruzu7z-emu --headless [--script FILE] [--fs DIR] [--wav FILE] [--spi-log FILE]
 //              [--radio echo|chips] [--protocol-us]
+//   ruzu7z-emu --check [--fs DIR] FILE...
 // The script is read and checked completely before anything else happens.
 #include <errno.h>
 #include <stdio.h>
@@ -22,6 +23,7 @@ struct EmuOptions emu_options;
 static const char usage[] =
     "usage: ruzu7z-emu [--headless [--script FILE] [--protocol-us]] [--fs DIR] [--wav FILE]\n"
     "                  [--spi-log FILE] [--radio echo|chips]\n"
+    "       ruzu7z-emu --check [--fs DIR] FILE...\n"
     "  (no option)      open the emulator window\n"
     "  --headless       run without window and sound device on simulated time,\n"
     "                   driven by a script (standard input without --script)\n"
@@ -33,6 +35,8 @@ static const char usage[] =
     "                   of the RF chips answer\n"
     "  --protocol-us    headless: the protocol timer counts microseconds on the\n"
     "                   simulated clock (real air timing) instead of milliseconds\n"
+    "  --check FILE...  check model, template and layout files and list every\n"
+    "                   problem as FILE:LINE: section key: what (status 1 if any)\n"
     "  --help           this text\n";
 
 static void err(const char *a, const char *b = "")
@@ -67,6 +71,10 @@ static int read_all(FILE *fh, std::string *out)
 
 int EMU_Setup(int argc, char **argv)
 {
+    // The model-file checker runs nothing else.
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--check") == 0)
+            exit(EMU_Check(argc, argv));
     memset(&emu_options, 0, sizeof(emu_options));
     int has_script = 0, protocol_us = 0;
     opt_radio = "echo";
