@@ -661,6 +661,18 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
              EXPECT_EQ(Model.trims[1].src, 2);
              EXPECT_EQ(Model.trims[1].sw, INP_FMOD0);
          }},
+        {"trim without src is named", "[trim3]\nstep=5\n",
+         "models/model7.ini:1: trim3: trim without src, not kept\n", false,
+         [] { EXPECT_EQ(Model.trims[2].src, 0); }},
+        {"numbers that are no numbers", "permanent_timer=12abc\n[timer2]\ntime=\n[channel4]\nreverse=2\n",
+         "models/model7.ini:1: permanent_timer: '12abc' is not a number, 12 is used\n"
+         "models/model7.ini:3: timer2 time: '' is not a number, 0 is used\n"
+         "models/model7.ini:5: channel4 reverse: 2 is no 0 or 1, 1 is used\n",
+         false,
+         [] {
+             EXPECT_EQ(Model.permanent_timer, 12u);
+             EXPECT_EQ(Model.limits[3].flags & CH_REVERSE, CH_REVERSE);
+         }},
         {"unknown swash type", "[swash]\ntype=45\n", "models/model7.ini:2: swash type: unknown value '45', the type stays\n", false, [] {}},
         {"unknown swash key", "[swash]\ntilt=1\n", "models/model7.ini:2: swash tilt: unknown key, ignored\n", true, [] {}},
         {"timer numbers and type", "[timer0]\ntime=1\n[timer5]\ntime=1\n[timer1]\ntype=egg\n",
