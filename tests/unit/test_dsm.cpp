@@ -7,6 +7,7 @@
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "telemetry.h"
 #include "test_support.h"
@@ -452,6 +453,34 @@ TEST_F(Dsm, OnlyACompleteReceptionIsParsed)
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 0);
     DSM_ParseTelemetryPacket(p.data(), 16);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 300);
+}
+
+}  // namespace
+
+namespace {
+
+// Over the radio bench's chip model: a telemetry packet the receiver sends
+// lands in the receive window after the second copy and is decoded.
+TEST_F(Dsm, TelemetryReceivedByTheChipModel)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.proto_opts[0] = 1;  // Telemetry On
+    Start();
+    Advance(25000);
+    const u8 amps[16] = {0x03, 0x00, 0x01, 0x2C, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(EMU_RadioInject(CYRF6936, amps, 16), EMU_RADIO_QUEUED);
+    Advance(22000 * 2);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 300);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_AMPS1));
+    EXPECT_EQ(EMU_RadioQueued(CYRF6936), 0u);
+    // A shorter reception is not parsed.
+    const u8 alt[8] = {0x12, 0x00, 0x00, 0x64, 0x01, 0x00, 0x00, 0x00};
+    ASSERT_EQ(EMU_RadioInject(CYRF6936, alt, 8), EMU_RADIO_QUEUED);
+    Advance(22000 * 2);
+    EXPECT_EQ(EMU_RadioQueued(CYRF6936), 0u);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_ALTITUDE));
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "test_support.h"
 
@@ -108,6 +109,72 @@ TEST_F(J6Pro, BindRepeatsTheBindPacketWhileNoReceiverAnswers)
     EXPECT_EQ(p[1].ms - p[0].ms, 33500u);
     EXPECT_EQ(p[2].ms - p[1].ms, 33500u);
     EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+}
+
+// Over the radio bench's chip model: the receiver answers the bind packet.
+// A reply with another identity is rejected and the transmitter sends its
+// own bind packet again (never the reply); a matching reply is echoed six
+// times with byte 0 = 5, then the data phase starts.
+TEST_F(J6Pro, BindHandshakeWithRejectedThenMatchingReply)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    u8 m[6];
+    for (int i = 0; i < 6; i++)
+        m[i] = (u8)(EMU_CYRF_MFG_ID[i] ^ (i < 4 ? (0x04030201u >> (8 * i)) & 0xFF : 0));
+    log.Take();
+    PROTOCOL_Init(0);
+    PROTOCOL_Bind();
+    Advance(2400 + 100);
+    Bytes wrong = {0x03, 0x11, 0x22, (u8)(m[0] ^ 1), m[1], m[2], m[3], m[4], m[5],
+                   0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+    ASSERT_EQ(EMU_RadioInject(CYRF6936, wrong.data(), 15), EMU_RADIO_QUEUED);
+    Advance(3000 + 30000 + 500 + 100);
+    Bytes good = wrong;
+    good[3] = m[0];
+    ASSERT_EQ(EMU_RadioInject(CYRF6936, good.data(), 15), EMU_RADIO_QUEUED);
+    Advance(3000 + 30000 + 2000 + 6 * 4600 + 24550 + 100);
+    auto p = Packets(log.Take());
+    const Bytes bind = {0x01, 0x01, 0x56, m[0], m[1], m[2], m[3], m[4], m[5]};
+    ASSERT_GE(p.size(), 2u + 6 + 4);
+    EXPECT_EQ(p[0].data, bind);
+    EXPECT_EQ(p[1].data, bind);  // after the rejected reply: the bind packet
+    Bytes echo = good;
+    echo[0] = 0x05;
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(p[2 + i].data, echo) << "echo " << i;
+    EXPECT_EQ(p[3].ms - p[2].ms, 4600u);
+    EXPECT_EQ(p[8].data.size(), 16u);  // data
+    EXPECT_EQ(p[8].data[0], 0xAA);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
+}
+
+TEST_F(J6Pro, QuietBandAndZeroIdentity)
+{
+    // All manufacturing bytes 0 (the echoing bus) and no fixed ID: channels
+    // 8, 13, 18, 8; SOP row 0; CRC seed 0.
+    Model.fixed_id = 0;
+    log.Take();
+    PROTOCOL_Init(0);
+    Advance(2400 + 24550 + 1);
+    auto txns = log.Take();
+    std::vector<u8> chans;
+    bool data = false;
+    for (auto &t : txns) {
+        if (t.bytes.size() == 17 && t.bytes[0] == 0xA0)
+            data = true;
+        if (!data && t.bytes.size() == 2 && t.bytes[0] == 0x80)
+            chans.clear();  // the scan's tunes come before the data phase
+        if (t.bytes.size() == 2 && t.bytes[0] == 0x80)
+            chans.push_back(t.bytes[1]);
+    }
+    ASSERT_GE(chans.size(), 4u);
+    EXPECT_EQ(std::vector<u8>(chans.begin(), chans.begin() + 4), (std::vector<u8>{8, 13, 18, 8}));
+    const Bytes row0 = {0xA2, 0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91};
+    bool sop = false;
+    for (auto &t : txns)
+        sop |= t.bytes == row0;
+    EXPECT_TRUE(sop);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // and hop sequence, and the timing of both cycles.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
 #include "test_support.h"
 
@@ -148,6 +151,34 @@ TEST_F(Cc2500Protocols, SfhssFrequencyCorrectionsBetweenPairs)
     }
     EXPECT_TRUE(fsctrl0);
     EXPECT_TRUE(freq0);
+}
+
+// Over the radio bench's chip model each channel calibrates to its own
+// FSCAL1 (the model's 0x30 - CHANNR / 8), and the stored value of the hop's
+// channel is written back before each packet.
+TEST_F(Cc2500Protocols, SfhssWritesEachChannelsOwnCalibration)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.protocol = PROTOCOL_SFHSS;
+    log.Take();
+    PROTOCOL_Init(0);
+    Advance(10000 + 31 * 2000 + 6800 * 6 + 100);
+    auto txns = log.Take();
+    std::set<u8> seen;
+    int checked = 0;
+    for (size_t i = 0; i + 3 < txns.size(); i++) {
+        if (!(txns[i].bytes.size() == 4 && txns[i].bytes[0] == 0x63))
+            continue;
+        // The channel written just before; the packet right after carries
+        // rf_chan in byte 5.
+        u8 channr = txns[i - 1].bytes[1];
+        EXPECT_EQ(txns[i].bytes[3], (u8)((0x30 - (channr >> 3)) & 0x3F));
+        seen.insert(txns[i].bytes[3]);
+        checked++;
+    }
+    EXPECT_GE(checked, 12);
+    EXPECT_GE(seen.size(), 3u);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
 }
 
 // ---- Skyartec -----------------------------------------------------------------

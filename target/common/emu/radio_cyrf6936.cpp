@@ -18,7 +18,9 @@
 //   clears and TX_IRQ_STATUS shows TXC (bit 1) until the next TX_GO.
 // - Receive: RX_CTRL (0x05) bit 7 (RX_GO) starts a receive; RX_GO reads back
 //   set until a queued packet has arrived. Then RX_IRQ_STATUS (0x07) shows
-//   SOPDET and RXC (0x42; writing bit 7 clears bit 7, as for an overflow),
+//   SOPDET and RXC (0x42) with the buffer-fill bits RXB1 (0x08, a byte or
+//   more), RXB8 (0x10, eight or more) and RXB16 (0x20, sixteen); writing bit
+//   7 clears bit 7, as for an overflow;
 //   RX_COUNT and RX_LENGTH (0x09, 0x0A) hold its length, the RX buffer its
 //   bytes (read from the start in each transaction) and the RSSI register
 //   bit 7 (taken at a start of packet) is set.
@@ -136,7 +138,9 @@ static void update(u64 now)
                 memcpy(c.rx_buf, p->data, p->len);
                 c.reg[R_RX_COUNT] = p->len;
                 c.reg[R_RX_LENGTH] = p->len;
-                c.rx_status = 0x42;  // SOPDET, RXC
+                // SOPDET, RXC, and the buffer-fill bits RXB1, RXB8, RXB16.
+                c.rx_status = (u8)(0x42 | (p->len >= 1 ? 0x08 : 0) | (p->len >= 8 ? 0x10 : 0) |
+                                   (p->len >= 16 ? 0x20 : 0));
                 c.rx_sop = 1;
                 c.rx_busy = 0;
                 radio_rx_pop(CYRF6936);
