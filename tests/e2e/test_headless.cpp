@@ -18,14 +18,59 @@ TEST(Headless, MalformedScriptStopsBeforeAnythingHappens)
     spit(tmp + "/s.txt", "wait 100\nscreen " + tmp + "/x.png\nstick LEFT_V 20000\n");
     EmuResult r = run_emu({"--headless", "--script", tmp + "/s.txt", "--fs", root});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "script:3: stick value must be -10000..10000, not '20000'\n");
+    // The message names the script file and the line.
+    EXPECT_EQ(r.err, tmp + "/s.txt:3: stick value must be -10000..10000, not '20000'\n");
     EXPECT_EQ(r.out, "");  // the firmware never started
     EXPECT_EQ(snapshot(root), before);
     EXPECT_FALSE(std::filesystem::exists(tmp + "/x.png"));
 
     r = run_emu({"--headless", "--fs", root}, "tap Enter\nbogus\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "script:2: unknown command 'bogus'\n");
+    EXPECT_EQ(r.err, "script:2: unknown command 'bogus'\n");  // standard input
+
+    // A NUL byte (a binary file, a truncated pipe) is an error of its line,
+    // not the silent end of the script.
+    spit(tmp + "/nul.txt", std::string("wait 100\nscreen\0 junk\nwait 100\n", 30));
+    r = run_emu({"--headless", "--script", tmp + "/nul.txt", "--fs", root});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, tmp + "/nul.txt:2: NUL byte in the line (a script is text)\n");
+    EXPECT_EQ(r.out, "");
+    r = run_emu({"--headless", "--fs", root}, std::string("wait 1\0\n", 8));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "script:1: NUL byte in the line (a script is text)\n");
+    EXPECT_EQ(snapshot(root), before);
+}
+
+// An output that cannot be written fails the run: a screenshot at once,
+// with the script line; the buzzer recording and the SPI log at the end.
+TEST(Headless, OutputThatCannotBeWrittenFailsTheRun)
+{
+    std::string root = fresh_root();
+    std::string tmp = TEST_TempDir();
+    spit(tmp + "/s.txt", "wait 100\nscreen " + tmp + "/no-such-dir/a.png\nchannels\n");
+    EmuResult r = run_emu({"--headless", "--script", tmp + "/s.txt", "--fs", root});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, tmp + "/s.txt:2: cannot write " + tmp + "/no-such-dir/a.png: No such file or directory\n");
+    EXPECT_EQ(r.out.find("channels:"), std::string::npos) << "the run went on";
+
+    const struct {
+        const char *option;
+    } outputs[] = {{"--wav"}, {"--spi-log"}};
+    for (const auto &o : outputs) {
+        SCOPED_TRACE(o.option);
+        // The file opens, but nothing can be written to it.
+        r = run_emu({"--headless", "--fs", root, o.option, "/dev/full"}, "wait 3000\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ruzu7z-emu: cannot write /dev/full: No space left on device\n");
+        // The power key's path ends the run the same way.
+        r = run_emu({"--headless", "--fs", root, o.option, "/dev/full"}, "wait 3000\npower\n");
+        EXPECT_EQ(r.status, 1);
+    }
+    // Written in full: status 0.
+    r = run_emu({"--headless", "--fs", root, "--wav", tmp + "/a.wav", "--spi-log", tmp + "/a.log"},
+                "wait 3000\nscreen " + tmp + "/a.png\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Headless, CommandLine)
@@ -102,11 +147,29 @@ TEST(Headless, PowerKeyEndsTheRunThroughThePowerOffPath)
     EXPECT_EQ(r.out.find("channels:"), std::string::npos);
 }
 
-TEST(Headless, MissingRootGoesIntoUsbModeUntilThePowerKey)
+// A file-system directory that does not exist is a typing error: the
+// message names it and nothing runs, headless or in the window (which
+// stops before it opens). One that exists but cannot be used is a drive
+// that does not mount: USB mode until the power key.
+TEST(Headless, MistypedRootStopsUnusableRootGoesIntoUsbMode)
 {
-    EmuResult r = run_emu({"--headless", "--fs", "/nonexistent/ruzu7z-root"}, "wait 300\npower\n");
+    std::string tmp = TEST_TempDir();
+    const std::string missing = tmp + "/filesystem/ruzu7zz";
+    for (const auto &args : {std::vector<std::string>{"--headless", "--fs", missing},
+                             std::vector<std::string>{"--fs", missing}}) {
+        EmuResult r = run_emu(args, "wait 300\npower\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "ruzu7z-emu: file-system directory '" + missing + "' does not exist\n");
+        EXPECT_EQ(r.out, "");
+    }
+
+    std::string file = tmp + "/not-a-dir";
+    spit(file, "x");
+    EmuResult r = run_emu({"--headless", "--fs", file}, "wait 300\npower\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Changing directory to: '/nonexistent/ruzu7z-root'"), std::string::npos);
+    EXPECT_EQ(r.err, "ruzu7z-emu: file-system directory '" + file + "' cannot be used: Not a directory: USB mode\n");
+    EXPECT_NE(r.out.find("Changing directory to: '" + file + "'"), std::string::npos);
+    EXPECT_EQ(r.out.find("Contrast:"), std::string::npos) << "configuration was read";
 }
 
 // The WAV recording holds the start-up tune of the shipped sound file.

@@ -37,7 +37,9 @@ TEST(Startup, BoardThenFileSystemThenSettings)
 
 TEST(Startup, UsbModeLoadsNoConfiguration)
 {
-    EmuResult r = run_emu({"--headless", "--fs", "/nonexistent/ruzu7z-usb"}, "wait 200\npower\n");
+    std::string file = TEST_TempDir() + "/not-a-dir";  // a drive that cannot be mounted
+    spit(file, "");
+    EmuResult r = run_emu({"--headless", "--fs", file}, "wait 200\npower\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Changing directory to"), std::string::npos);
     EXPECT_EQ(r.out.find("Contrast:"), std::string::npos);

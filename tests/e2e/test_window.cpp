@@ -262,12 +262,14 @@ TEST_F(Window, KeysReachTheFrontPanelLikeOnTheHeadlessBoard)
     EXPECT_NE(slurp(wroot + "/models/model1.ini"), slurp(TEST_SourcePath("filesystem/ruzu7z/models/model1.ini")));
 }
 
-// Without a file system the emulator waits in USB mode: the window shows
-// the USB logo (as the headless board draws it) until the power key.
+// With a file system that cannot be used the emulator waits in USB mode:
+// the window shows the USB logo (as the headless board draws it) until the
+// power key.
 TEST_F(Window, UsbModeShowsTheLogoUntilThePowerKey)
 {
     std::string tmp = TEST_TempDir();
-    std::string missing = tmp + "/no-such-root";
+    std::string missing = tmp + "/not-a-dir";
+    spit(missing, "");
     EmuResult h = run_emu({"--headless", "--fs", missing}, "wait 200\nscreen " + tmp + "/usb.pbm\npower\n");
     ASSERT_EQ(h.status, 0) << h.err;
     std::string ref = slurp(tmp + "/usb.pbm");

@@ -97,6 +97,40 @@ TEST_F(Script, MalformedLinesAreReportedWithTheirNumber)
     }
 }
 
+// Messages name the script file; a NUL byte does not end the script
+// silently: it is the error of its line, wherever in the line it stands.
+TEST_F(Script, MessagesNameTheFileAndNulIsAnError)
+{
+    const struct {
+        std::string text;
+        const char *name;
+        const char *err;
+    } cases[] = {
+        {"wait 10\nfly\n", "tests/a.txt", "tests/a.txt:2: unknown command 'fly'\n"},
+        {"wait 10\nfly\n", nullptr, "script:2: unknown command 'fly'\n"},
+        {std::string("wait 10\nwait\0 5\nwait 10\n", 24), "a.txt", "a.txt:2: NUL byte in the line (a script is text)\n"},
+        {std::string("\0", 1), "a.txt", "a.txt:1: NUL byte in the line (a script is text)\n"},
+        {std::string("wait 1\n# \0 in a comment\n", 25), "a.txt", "a.txt:2: NUL byte in the line (a script is text)\n"},
+        {std::string("wait 1\nwait 2\0", 14), "a.txt", "a.txt:2: NUL byte in the line (a script is text)\n"},
+    };
+    for (auto &c : cases) {
+        int ok = 1;
+        Captured cap = capture([&] { ok = SCRIPT_LoadText(c.text.data(), c.text.size(), c.name, "/tmp"); });
+        EXPECT_EQ(ok, 0) << c.err;
+        EXPECT_EQ(cap.err, c.err);
+        EXPECT_STREQ(SCRIPT_Error(), c.err);
+        EXPECT_FALSE(SCRIPT_Active());
+    }
+    // Quiet: the message is kept but not printed.
+    SCRIPT_SetQuiet(1);
+    Captured cap = capture([&] { EXPECT_EQ(SCRIPT_LoadText("bogus\n", 6, "q.txt", "/tmp"), 0); });
+    SCRIPT_SetQuiet(0);
+    EXPECT_EQ(cap.err, "");
+    EXPECT_STREQ(SCRIPT_Error(), "q.txt:1: unknown command 'bogus'\n");
+    ASSERT_EQ(SCRIPT_LoadText("wait 5\n", 7, "q.txt", "/tmp"), 1);
+    EXPECT_STREQ(SCRIPT_Error(), "");
+}
+
 TEST_F(Script, ValidScriptWithCommentsAndAnyCase)
 {
     const char *text =

@@ -140,7 +140,8 @@ FILE *FS_Open(const char *path, const char *mode);
 
 // SPI log: every transfer and chip-select change with its time.
 int SPI_LogOpen(const char *file);
-void SPI_LogClose(void);
+// Ends the log; 0 (errno set) when any part of it could not be written.
+int SPI_LogClose(void);
 // Chip select of a module (called by the chip-select helpers around every
 // transaction): `selected` 1 when the line goes low.
 void SPI_ChipSelect(int module, int selected);

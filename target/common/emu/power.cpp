@@ -1,6 +1,10 @@
 // Power switch and sleep of the emulated board: the power key of the front
 // panel, the main loop's wait between passes, and the end of the process.
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "common.h"
 #include "emu.h"
@@ -50,6 +54,15 @@ void EMU_CloseSave(void)
     gui.powerdown = 1;
 }
 
+// "ruzu7z-emu: cannot write FILE: reason" on standard error.
+static void report_unwritten(const char *file, int err)
+{
+    char buf[1200];
+    snprintf(buf, sizeof(buf), "ruzu7z-emu: cannot write %s: %s\n", file ? file : "output", strerror(err));
+    ssize_t r = write(2, buf, strlen(buf));
+    (void)r;
+}
+
 void EMU_Exit(int status)
 {
     // Nothing may run behind the exit: no tick, no audio callback.
@@ -58,7 +71,17 @@ void EMU_Exit(int status)
     if (emu_board && emu_board->sound_close && !paData.pumped && paData.enable)
         emu_board->sound_close();
     paData.enable = 0;
-    WAV_Close();
-    SPI_LogClose();
+    // A recording or log that is not all there fails the run, so a script
+    // run by CI cannot pass without it.
+    if (!WAV_Close()) {
+        report_unwritten(emu_options.wav, errno);
+        if (status == 0)
+            status = 1;
+    }
+    if (!SPI_LogClose()) {
+        report_unwritten(emu_options.spi_log, errno);
+        if (status == 0)
+            status = 1;
+    }
     exit(status);
 }

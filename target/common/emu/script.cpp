@@ -26,6 +26,7 @@
 #include "script.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <strings.h>
 #include <unistd.h>
@@ -63,6 +64,13 @@ static int due_set;
 static const u32 POWER_TIMEOUT_MS = 60000;
 static int powering;
 static u32 power_at;
+static int power_line;  // the script line that asked for the power-off
+// The name messages give the script: its file as given on the command
+// line, or "script" when it comes from standard input.
+static std::string script_name = "script";
+// The last message of SCRIPT_LoadText, and whether it is also printed.
+static std::string last_error;
+static int quiet;
 
 enum { HOLD_MS = 150 };
 
@@ -165,15 +173,19 @@ static int has_suffix(const std::string &s, const char *suf)
     return s.size() > n && strcasecmp(s.c_str() + s.size() - n, suf) == 0;
 }
 
+// "NAME:LINE: what" on standard error.
+static void report(int line, const std::string &what)
+{
+    last_error = script_name + ":" + std::to_string(line) + ": " + what + "\n";
+    if (!quiet) {
+        ssize_t r = write(2, last_error.data(), last_error.size());
+        (void)r;
+    }
+}
+
 static int fail(int line, const char *what, const std::string &arg = "")
 {
-    char buf[512];
-    if (arg.empty())
-        snprintf(buf, sizeof(buf), "script:%d: %s\n", line, what);
-    else
-        snprintf(buf, sizeof(buf), "script:%d: %s '%s'\n", line, what, arg.c_str());
-    ssize_t r = write(2, buf, strlen(buf));
-    (void)r;
+    report(line, arg.empty() ? std::string(what) : std::string(what) + " '" + arg + "'");
     return 0;
 }
 
@@ -318,15 +330,40 @@ static int parse_line(int line, const std::vector<std::string> &t, const char *b
 
 int SCRIPT_Load(const char *text, const char *base_dir)
 {
+    return SCRIPT_LoadText(text, text ? strlen(text) : 0, NULL, base_dir);
+}
+
+const char *SCRIPT_Error(void)
+{
+    return last_error.c_str();
+}
+
+void SCRIPT_SetQuiet(int on)
+{
+    quiet = on;
+}
+
+int SCRIPT_LoadText(const char *text, size_t len, const char *name, const char *base_dir)
+{
     SCRIPT_Reset();
+    script_name = name && name[0] ? name : "script";
+    last_error.clear();
     int line = 0;
     const char *p = text ? text : "";
-    while (*p) {
-        const char *eol = strchr(p, '\n');
-        size_t n = eol ? (size_t)(eol - p) : strlen(p);
+    const char *end = text ? text + len : p;
+    while (p < end) {
+        const char *eol = (const char *)memchr(p, '\n', (size_t)(end - p));
+        size_t n = eol ? (size_t)(eol - p) : (size_t)(end - p);
         std::string l(p, n);
         p += n + (eol ? 1 : 0);
         line++;
+        // A script is text: a NUL byte means a binary file or a broken
+        // pipe, never a command.
+        if (l.find('\0') != std::string::npos) {
+            fail(line, "NUL byte in the line (a script is text)");
+            SCRIPT_Reset();
+            return 0;
+        }
         size_t hash = l.find('#');
         if (hash != std::string::npos)
             l.erase(hash);
@@ -404,25 +441,34 @@ static void run_cmd(const ScriptCmd &c)
         if (c.s.empty()) {
             LCD_PrintAscii();
         } else {
+            errno = 0;
             int ok = has_suffix(c.s, ".pbm") ? PBM_WriteLcd(c.s.c_str()) : PNG_WriteLcd(c.s.c_str());
-            if (!ok)
-                tfp_printf("script:%d: cannot write %s\n", c.line, c.s.c_str());
+            if (!ok) {
+                // The run fails at once: a CI job must not pass without
+                // the picture it asked for.
+                int err = errno ? errno : EIO;
+                report(c.line, "cannot write " + c.s + ": " + strerror(err));
+                EMU_Exit(1);
+            }
         }
         break;
     case OP_POWER:
         gui.powerdown = 1;
         powering = 1;
         power_at = CLOCK_getms();
+        power_line = c.line;
         break;
     case OP_CLOSE_SAVE:
         EMU_CloseSave();
         powering = 1;
         power_at = CLOCK_getms();
+        power_line = c.line;
         break;
     case OP_CLOSE_EXIT: EMU_Exit(0);
     case OP_RX:
         if (EMU_RadioInject(c.a, (const u8 *)c.s.data(), (unsigned)c.s.size()) == EMU_RADIO_QUEUE_FULL)
-            tfp_printf("script:%d: %d packets wait already, packet dropped\n", c.line, EMU_RADIO_QUEUE);
+            tfp_printf("%s:%d: %d packets wait already, packet dropped\n", script_name.c_str(), c.line,
+                       EMU_RADIO_QUEUE);
         break;
     case OP_RSSI: EMU_RadioSetRssi(c.a, c.b, (u8)c.c); break;
     }
@@ -436,7 +482,7 @@ void SCRIPT_Run(void)
     if (powering) {
         // The firmware's power-off path ends the process.
         if (now - power_at > POWER_TIMEOUT_MS) {
-            tfp_printf("script: the firmware did not power off\n");
+            report(power_line, "the firmware did not power off");
             EMU_Exit(1);
         }
         return;

@@ -7,6 +7,8 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -59,6 +61,37 @@ static std::string absolute(const char *path)
 }
 
 static std::string opt_script, opt_fs, opt_wav, opt_spi, opt_radio;
+
+// The file-system root is looked at before anything runs. One that does
+// not exist is a typing error: the run stops with status 2 (headless or
+// given with --fs; the window started on the default root without one
+// goes into USB mode, as a handset whose drive cannot be mounted). One
+// that exists but cannot be used (not a directory, no access) is such a
+// drive: the start-up goes into USB mode. Either way the message names it.
+static void check_root(const char *root, int given)
+{
+    std::string quoted = std::string("file-system directory '") + root + "'";
+    struct stat st;
+    int found = stat(root, &st) == 0;
+    int err_no = errno;
+    if (!found && (err_no == ENOENT || err_no == ENOTDIR)) {
+        if (given || emu_options.headless) {
+            err(quoted.c_str(), " does not exist");
+            exit(2);
+        }
+        err(quoted.c_str(), " does not exist: USB mode (start where filesystem/ruzu7z is, or give --fs DIR)");
+        return;
+    }
+    const char *why = NULL;
+    if (!found)
+        why = strerror(err_no);
+    else if (!S_ISDIR(st.st_mode))
+        why = strerror(ENOTDIR);
+    else if (access(root, R_OK | X_OK) != 0)
+        why = strerror(errno);
+    if (why)
+        err(quoted.c_str(), (std::string(" cannot be used: ") + why + ": USB mode").c_str());
+}
 
 static int read_all(FILE *fh, std::string *out)
 {
@@ -139,6 +172,8 @@ int EMU_Setup(int argc, char **argv)
         }
     }
 
+    check_root(opt_fs.empty() ? FS_Root() : opt_fs.c_str(), !opt_fs.empty());
+
     if (emu_options.headless) {
         std::string text;
         FILE *fh = has_script ? fopen(opt_script.c_str(), "r") : stdin;
@@ -156,7 +191,7 @@ int EMU_Setup(int argc, char **argv)
         char cwd[4096];
         if (!getcwd(cwd, sizeof(cwd)))
             cwd[0] = 0;
-        if (!SCRIPT_Load(text.c_str(), cwd))
+        if (!SCRIPT_LoadText(text.data(), text.size(), has_script ? opt_script.c_str() : NULL, cwd))
             exit(2);
         emu_options.script = has_script ? opt_script.c_str() : NULL;
     }

@@ -35,4 +35,5 @@ void SOUND_Reset(void);
 // WAV recording of everything the buzzer plays (44.1 kHz, 16-bit, mono).
 int WAV_Open(const char *file);
 void WAV_Append(const float *stereo, unsigned long frames);
-void WAV_Close(void);
+// Ends the recording; 0 (errno set) when any part of it could not be written.
+int WAV_Close(void);

@@ -49,6 +49,8 @@
 #include "radio_chip.h"
 
 static int log_fd = -1;
+// errno of the first write that failed since the log was opened (0: none).
+static int log_error;
 
 static const char *const module_names[TX_MODULE_COUNT] = {
     "CYRF6936", "A7105", "CC2500", "NRF24L01", "MULTIMOD",
@@ -73,8 +75,13 @@ static void write_all(const char *p, unsigned n)
         ssize_t r = write(log_fd, p, n);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            break;  // disk full or closed: the rest of the line is lost
+        if (r <= 0) {
+            // Disk full or closed: the rest of the line is lost, and the
+            // close reports it.
+            if (!log_error)
+                log_error = r < 0 ? errno : ENOSPC;
+            break;
+        }
         p += r;
         n -= (unsigned)r;
     }
@@ -201,6 +208,7 @@ int SPI_LogOpen(const char *file)
     txn_module = -1;
     txn_line_open = 0;
     line_len = 0;
+    log_error = 0;
     log_fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     log_us = EMU_ClockProtocolMicros();
     if (log_fd >= 0 && log_us) {
@@ -210,14 +218,18 @@ int SPI_LogOpen(const char *file)
     return log_fd >= 0;
 }
 
-void SPI_LogClose(void)
+int SPI_LogClose(void)
 {
     if (log_fd < 0)
-        return;
+        return 1;
     close_txn();
     int fd = log_fd;
     log_fd = -1;
-    close(fd);
+    if (close(fd) != 0 && !log_error)
+        log_error = errno;
+    if (log_error)
+        errno = log_error;
+    return log_error == 0;
 }
 
 // The chip addressed by the chip models (-1: none selected).

@@ -1,6 +1,7 @@
 // WAV recording of the buzzer: 44100 Hz, 16-bit PCM, one channel (the two
 // channels the generator makes are identical). The sizes in the header are
 // written when the recording is closed.
+#include <errno.h>
 #include <stdio.h>
 
 #include "common.h"
@@ -8,6 +9,15 @@
 
 static FILE *wav;
 static u32 wav_frames;
+// errno of the first write of the recording that failed (0: none),
+// reported by WAV_Close.
+static int wav_error;
+
+static void note_error(void)
+{
+    if (!wav_error)
+        wav_error = errno ? errno : EIO;
+}
 
 static void put16(u8 *p, u32 v) { p[0] = (u8)v; p[1] = (u8)(v >> 8); }
 static void put32(u8 *p, u32 v) { put16(p, v & 0xffff); put16(p + 2, v >> 16); }
@@ -28,9 +38,9 @@ static void write_header(void)
     put16(h + 34, 16);               // bits per sample
     memcpy(h + 36, "data", 4);
     put32(h + 40, data);
-    fseek(wav, 0, SEEK_SET);
-    fwrite(h, 1, sizeof(h), wav);
-    fseek(wav, 0, SEEK_END);
+    if (fseek(wav, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof(h), wav) != sizeof(h) ||
+        fseek(wav, 0, SEEK_END) != 0)
+        note_error();
 }
 
 int WAV_Open(const char *file)
@@ -40,6 +50,7 @@ int WAV_Open(const char *file)
     if (!wav)
         return 0;
     wav_frames = 0;
+    wav_error = 0;
     write_header();
     return 1;
 }
@@ -58,18 +69,23 @@ void WAV_Append(const float *stereo, unsigned long frames)
             s16 v = (s16)(s * 32767.0f);
             put16(buf + 2 * i, (u16)v);
         }
-        fwrite(buf, 2, n, wav);
+        if (fwrite(buf, 2, n, wav) != n)
+            note_error();
         wav_frames += (u32)n;
         stereo += 2 * n;
         frames -= n;
     }
 }
 
-void WAV_Close(void)
+int WAV_Close(void)
 {
     if (!wav)
-        return;
+        return 1;
     write_header();
-    fclose(wav);
+    if (fclose(wav) != 0)
+        note_error();
     wav = NULL;
+    if (wav_error)
+        errno = wav_error;
+    return wav_error == 0;
 }
