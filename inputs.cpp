@@ -39,8 +39,27 @@ static int source_ignored(int src)
     return src >= 0 && src < 32 && (Transmitter.ignore_src & (1u << src));
 }
 
-// Names are formatted into `str`; callers give at least 12 bytes (the
-// longest is "!" and a virtual channel name filling its 10-byte field).
+// Appends `text` at `p`; returns the new end.
+static char *put_text(char *p, const char *text)
+{
+    while (*text)
+        *p++ = *text++;
+    return p;
+}
+
+// Appends the decimal digits of `n` (at most 2 here) at `p`.
+static char *put_number(char *p, unsigned n)
+{
+    if (n >= 10)
+        p = put_number(p, n / 10);
+    *p++ = (char)('0' + n % 10);
+    return p;
+}
+
+// Names are built into `str`; callers give at least 12 bytes (the longest
+// is "!" and a virtual channel name filling its 10-byte field). Names are
+// looked up by every source key of a model file, so they are assembled
+// directly instead of through the formatter.
 static const char *_get_source_name(char *str, unsigned src, int switchname, int ignore_rename)
 {
     unsigned n = src & SOURCE_NUMBER_MASK;
@@ -48,30 +67,29 @@ static const char *_get_source_name(char *str, unsigned src, int switchname, int
         strcpy(str, "None");
         return str;
     }
-    const char *p = (src & SOURCE_INVERTED) ? "!" : "";
+    char *p = str;
+    if (src & SOURCE_INVERTED)
+        *p++ = '!';
     if (n <= NUM_INPUTS) {
         int pos;
-        const char *name = get_input_str(n, &pos);
-        if (pos < 0 || !switchname)
-            tfp_sprintf(str, "%s%s", p, name);
-        else
-            tfp_sprintf(str, "%s%s%d", p, name, pos);
+        p = put_text(p, get_input_str(n, &pos));
+        if (pos >= 0 && switchname)
+            p = put_number(p, (unsigned)pos);
     } else if (n < SOURCE_FIRST_VIRTUAL) {
-        tfp_sprintf(str, "%s%s%d", p, "Ch", (int)(n - NUM_INPUTS));
+        p = put_number(put_text(p, "Ch"), n - NUM_INPUTS);
     } else if (n >= SOURCE_FIRST_PPM) {
-        tfp_sprintf(str, "%s%s%d", p, "PPM", (int)(n - (SOURCE_FIRST_PPM - 1)));
+        p = put_number(put_text(p, "PPM"), n - (SOURCE_FIRST_PPM - 1));
     } else {
         const char *vname = Model.virtname[n - SOURCE_FIRST_VIRTUAL];
         if (!ignore_rename && vname[0]) {
             // The stored name may lack its terminator in a damaged record.
-            char name[sizeof(Model.virtname[0]) + 1];
-            memcpy(name, vname, sizeof(Model.virtname[0]));
-            name[sizeof(Model.virtname[0])] = 0;
-            tfp_sprintf(str, "%s%s", p, name);
+            for (unsigned i = 0; i < sizeof(Model.virtname[0]) && vname[i]; i++)
+                *p++ = vname[i];
         } else {
-            tfp_sprintf(str, "%s%s%d", p, "Virt", (int)(n - (SOURCE_FIRST_VIRTUAL - 1)));
+            p = put_number(put_text(p, "Virt"), n - (SOURCE_FIRST_VIRTUAL - 1));
         }
     }
+    *p = 0;
     return str;
 }
 

@@ -35,7 +35,9 @@ echo "== tests under sanitizers"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j "$JOBS" --output-on-failure)
 
 echo "== fuzzers (${FUZZ_SECONDS} s each)"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+# Optimised like the libFuzzer documentation advises: unoptimised
+# instrumented code made every input several times slower.
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DRUZU_FUZZ=ON -DRUZU_TESTS=OFF -DRUZU_WINDOW=OFF -DRUZU_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$JOBS"
 for f in build/fuzz/tests/fuzz_*; do

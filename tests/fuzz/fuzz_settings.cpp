@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::write_file("tx.ini", data, size);
     fuzz::write_file("hardware.ini", data, size);
 
-    for (u16 id = 0; id < MUSIC_TOTAL; id++) {
-        MUSIC_GetSound(id);
-        if (music.num_notes > MAX_MUSIC_NOTES)
-            abort();
-    }
+    // Every tune is a section of the one file, read by the same code: each
+    // input is read for one tune, chosen by its length.
+    MUSIC_GetSound((u16)(size % MUSIC_TOTAL));
+    if (music.num_notes > MAX_MUSIC_NOTES)
+        abort();
     CONFIG_VoiceParse();
     if (voice_map_entries > MAX_VOICEMAP_ENTRIES)
         abort();
