@@ -347,50 +347,59 @@ TEST_F(Window, ValueFieldsShowTheirWholeText)
     ASSERT_GT(emu, 0);
     std::string win = find_window();
     ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
-    sleep_ms(3000);
-    Image img = read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
-    kill(emu, SIGTERM);
-    wait_status(emu);
-    ASSERT_EQ(img.w, 576);
-    auto px = [&](int x, int y) { return &img.rgb[((size_t)y * img.w + x) * 3]; };
-    auto white = [&](int x, int y) {
-        const u8 *p = px(x, y);
-        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    struct Field {
+        int x, y, right, first, last;  // inside's left, top, right; text's extent
     };
-    // A field's inside is white: find each one by the top row of its inside.
-    int fields = 0, full_width = 0;
-    for (int y = 1; y < img.h; y++) {
-        for (int x = 0; x < img.w; x++) {
-            if (!white(x, y) || white(x, y - 1))
-                continue;
-            int a = x;
-            while (x < img.w && white(x, y))
-                x++;
-            int b = x - 1;
-            if (b - a < 30)
-                continue;
-            int bottom = y;
-            while (bottom + 1 < img.h && white(a, bottom + 1))
-                bottom++;
-            int first = -1, last = -1;
-            for (int r = y; r <= bottom; r++)
-                for (int c = a; c <= b; c++) {
-                    const u8 *p = px(c, r);
-                    if (p[0] + p[1] + p[2] < 384) {
-                        if (first < 0 || c < first)
-                            first = c;
-                        last = c > last ? c : last;
+    // A field's inside is white: each one is found by the top row of its
+    // inside. Screenshots are taken until every field shows its value (a
+    // busy machine may take a while to fill them in).
+    std::vector<Field> fields;
+    for (int attempt = 0; attempt < 40 && fields.size() < 26; attempt++) {
+        sleep_ms(500);
+        Image img = read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
+        ASSERT_EQ(img.w, 576);
+        auto white = [&](int x, int y) {
+            const u8 *p = &img.rgb[((size_t)y * img.w + x) * 3];
+            return p[0] == 255 && p[1] == 255 && p[2] == 255;
+        };
+        fields.clear();
+        for (int y = 1; y < img.h; y++) {
+            for (int x = 0; x < img.w; x++) {
+                if (!white(x, y) || white(x, y - 1))
+                    continue;
+                int a = x;
+                while (x < img.w && white(x, y))
+                    x++;
+                int b = x - 1;
+                if (b - a < 30)
+                    continue;
+                int bottom = y;
+                while (bottom + 1 < img.h && white(a, bottom + 1))
+                    bottom++;
+                int first = -1, last = -1;
+                for (int r = y; r <= bottom; r++)
+                    for (int c = a; c <= b; c++) {
+                        const u8 *p = &img.rgb[((size_t)r * img.w + c) * 3];
+                        if (p[0] + p[1] + p[2] < 384) {
+                            if (first < 0 || c < first)
+                                first = c;
+                            last = c > last ? c : last;
+                        }
                     }
-                }
-            if (last < 0)
-                continue;  // the inside of a field below its top row
-            fields++;
-            EXPECT_GE(b - last, 2) << "text runs into the frame of the field at " << a << "," << y;
-            if (first - a <= 3)
-                full_width++;  // a value without leading blanks, like -100.00%
+                if (last >= 0)
+                    fields.push_back({a, y, b, first, last});
+            }
         }
     }
-    EXPECT_EQ(fields, 26);
+    kill(emu, SIGTERM);
+    wait_status(emu);
+    EXPECT_EQ(fields.size(), 26u);
+    int full_width = 0;
+    for (const Field &f : fields) {
+        EXPECT_GE(f.right - f.last, 2) << "text runs into the frame of the field at " << f.x << "," << f.y;
+        if (f.first - f.x <= 3)
+            full_width++;  // a value without leading blanks, like -100.00%
+    }
     EXPECT_GE(full_width, 3);
 }
 
