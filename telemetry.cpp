@@ -12,9 +12,8 @@
 
 struct Telemetry Telemetry;
 
-// The alarm screen lives with the pages; until they are linked in there is
-// nothing to show (the weak reference is then null).
-void PAGE_ShowTelemetryAlarm(void) __attribute__((weak));
+// The alarm screen lives with the pages (telemtest_page).
+void PAGE_ShowTelemetryAlarm(void);
 
 namespace {
 
@@ -568,7 +567,7 @@ void TELEMETRY_Alarm(void)
         CLOCK_Reached(now, limit_th_time[k]) && !other_alarm_waiting(k, now)) {
         last_sounded = (s8)k;
         music_time = now + Transmitter.telem_alert_interval * 1000u;
-        if (k > 2 && idx <= TELEMETRY_Type() + 9 && PAGE_ShowTelemetryAlarm)
+        if (k > 2 && idx <= TELEMETRY_Type() + 9)
             PAGE_ShowTelemetryAlarm();
         s32 value = TELEMETRY_GetValue(idx);
         u8 unit, decimals;

@@ -10,6 +10,8 @@
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/reorder_list.h"
 #include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/telemconfig_page.h"
+#include "pages/128x64x1/telemtest_page.h"
 #include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
 #include "pages/128x64x1/tx_configure.h"
@@ -36,13 +38,13 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
     /* PAGEID_MIXER     */ {PAGE_MixerInit, PAGE_MixerEvent, NULL, "Mixer", PAGE_MixerResetState},
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
-    /* PAGEID_TELEMCFG  */ {NULL, NULL, NULL, "Telemetry config", NULL},
+    /* PAGEID_TELEMCFG  */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config", PAGE_TelemconfigResetState},
     /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
     /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
     /* PAGEID_VOICECFG  */ {NULL, NULL, NULL, "Voice config", NULL},
     /* PAGEID_TXCFG     */ {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config", PAGE_TxConfigureResetState},
     /* PAGEID_CHANMON   */ {NULL, NULL, NULL, "Channel monitor", NULL},
-    /* PAGEID_TELEMMON  */ {NULL, NULL, NULL, "Telemetry monitor", NULL},
+    /* PAGEID_TELEMMON  */ {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor", PAGE_TelemtestResetState},
     /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test", NULL},
     /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome", PAGE_SplashResetState},
     /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
