@@ -18,6 +18,7 @@
 #include "mixer.h"
 #include "music.h"
 #include "pages/128x64x1/pages.h"
+#include "power_off.h"
 #include "protocol/interface.h"
 #include "screen/128x64x1/lcd.h"
 #include "telemetry.h"
@@ -66,35 +67,13 @@ void Init(void)
     PPMin_TIM_Init();
 }
 
-// Longest wait for the shutdown announcement (and anything queued before
-// it): the exit never hangs on the voice queue.
-#define SHUTDOWN_VOICE_LIMIT_MS 10000
-
-// Power-off: save what changed (unless the critical battery state already
-// did), optionally play the shutdown announcement to its end, then end.
-static void power_off(void)
-{
-    if (!(BATTERY_Check() & 1)) {
-        PAGE_Test();
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
-    }
-    if (Transmitter.music_shutdown && AUDIO_VoiceAvailable()) {
-        MUSIC_Play(MUSIC_SHUTDOWN);
-        // The queue is serviced while waiting, so the announcement really
-        // starts (the event loop no longer runs) and plays to its end.
-        AUDIO_WaitQueue(SHUTDOWN_VOICE_LIMIT_MS);
-    }
-    PWR_Shutdown();
-}
-
 void EventLoop(void)
 {
     CLOCK_ResetWatchdog();
     CLOCK_ClearReady(1 << MEDIUM_PRIORITY);
 
     if (PWR_CheckPowerSwitch())
-        power_off();
+        POWER_Off();
 
     BUTTON_Handler();
     TOUCH_Handler();

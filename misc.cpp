@@ -7,6 +7,7 @@
 #include "common.h"
 #include "buttons.h"
 #include "emu_clock.h"
+#include "power_off.h"
 
 char tempstring[TEMPSTRINGLENGTH];
 
@@ -99,7 +100,7 @@ static void wait_enter(int held, const char *word)
     for (;;) {
         CLOCK_ResetWatchdog();
         if (PWR_CheckPowerSwitch())
-            PWR_Shutdown();
+            POWER_Off();  // the whole power-off path, saving included
         int pressed = (ScanButtons() & (1u << (BUT_ENTER - 1))) != 0;
         if (pressed == held)
             break;

@@ -41,6 +41,8 @@ int exact_atoi(const char *str);
 int fexists(const char *file);
 // UTF-8 decoding of one character (text layer); returns the position after it.
 const char *utf8_to_u32(const char *str, u32 *ch);
+// Blocking waits for ENT held / not held. The power key during the wait
+// takes the whole power-off path (POWER_Off), saving included.
 void wait_press(void);
 void wait_release(void);
 void USB_Connect(void);

@@ -4,10 +4,14 @@
 #include "pages/128x64x1/pages.h"
 
 // Every page's handlers, for the page table.
+#include "pages/128x64x1/about_page.h"
 #include "pages/128x64x1/advanced/mixer_page.h"
 #include "pages/128x64x1/calibrate.h"
+#include "pages/128x64x1/chantest_page.h"
+#include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/range_page.h"
 #include "pages/128x64x1/reorder_list.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/telemconfig_page.h"
@@ -15,6 +19,8 @@
 #include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
 #include "pages/128x64x1/tx_configure.h"
+#include "pages/128x64x1/usb_page.h"
+#include "pages/128x64x1/voiceconfig_page.h"
 
 #include "buttons.h"
 #include "config/display.h"
@@ -33,26 +39,26 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_MENU      */ {PAGE_MenuInit, NULL, NULL, "Main menu", PAGE_MenuResetState},
     /* PAGEID_MODELMNU  */ {PAGE_ModelMenuInit, NULL, NULL, "Model menu", NULL},
     /* PAGEID_TXMENU    */ {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu", NULL},
-    /* PAGEID_USB       */ {NULL, NULL, NULL, "USB", NULL},
-    /* PAGEID_ABOUT     */ {NULL, NULL, NULL, "About Orvantile", NULL},
+    /* PAGEID_USB       */ {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB", NULL},
+    /* PAGEID_ABOUT     */ {PAGE_AboutInit, NULL, NULL, "About Orvantile", NULL},
     /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
     /* PAGEID_MIXER     */ {PAGE_MixerInit, PAGE_MixerEvent, NULL, "Mixer", PAGE_MixerResetState},
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config", PAGE_TelemconfigResetState},
     /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
     /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
-    /* PAGEID_VOICECFG  */ {NULL, NULL, NULL, "Voice config", NULL},
+    /* PAGEID_VOICECFG  */ {PAGE_VoiceconfigInit, NULL, NULL, "Voice config", PAGE_VoiceconfigResetState},
     /* PAGEID_TXCFG     */ {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config", PAGE_TxConfigureResetState},
-    /* PAGEID_CHANMON   */ {NULL, NULL, NULL, "Channel monitor", NULL},
+    /* PAGEID_CHANMON   */ {PAGE_ChantestInit, PAGE_ChantestEvent, NULL, "Channel monitor", NULL},
     /* PAGEID_TELEMMON  */ {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor", PAGE_TelemtestResetState},
-    /* PAGEID_RANGE     */ {NULL, NULL, NULL, "Range Test", NULL},
+    /* PAGEID_RANGE     */ {PAGE_RangeInit, NULL, PAGE_RangeExit, "Range Test", NULL},
     /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome", PAGE_SplashResetState},
     /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_MIXTEMPL  */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, "", NULL},
     /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_REORDER   */ {PAGE_ReorderInit, NULL, NULL, "", PAGE_ReorderResetState},
-    /* PAGEID_LANGUAGE  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LANGUAGE  */ {PAGE_LanguageInit, NULL, NULL, "", NULL},
     /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
     /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
