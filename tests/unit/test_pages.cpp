@@ -157,7 +157,7 @@ TEST_F(Pages, PagesNotInThisBuildAreNotShown)
     EXPECT_EQ(PAGE_StackDepth(), 0);
     PAGE_ChangeByID(PAGEID_EDITLIMIT, 3);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
-    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_RANGE));
+    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_MODEL));
     EXPECT_TRUE(PAGE_IsAvailable(PAGEID_TXMENU));
 }
 
@@ -216,7 +216,7 @@ TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
     Model.pagecfg2.quickpage[0] = PAGEID_MODELMNU;
     Model.pagecfg2.quickpage[1] = PAGEID_SPLASH;  // never a quick page
     Model.pagecfg2.quickpage[2] = PAGEID_TXMENU;
-    Model.pagecfg2.quickpage[3] = PAGEID_LANGUAGE;  // not in this build
+    Model.pagecfg2.quickpage[3] = PAGEID_MODEL;  // not in this build
     Start();
     LongPress(BUT_UP);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
@@ -254,14 +254,16 @@ TEST_F(Pages, MenusListBuiltPagesNumberedPerRow)
     Start();
     Click(BUT_ENTER);
     ASSERT_EQ(PAGE_GetID(), PAGEID_MENU);
-    EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);  // USB and About are not in this build
+    EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 4);
     auto &m = PAGE_Objects<menu_obj>();
     EXPECT_EQ(LabelText(&m.name[0]), "Model menu");
     EXPECT_EQ(LabelText(&m.name[1]), "Transmitter menu");
+    EXPECT_EQ(LabelText(&m.name[2]), "USB");
+    EXPECT_EQ(LabelText(&m.name[3]), "About Orvantile");
     // Each number label shows its own row, whatever was formatted last.
     EXPECT_EQ(LabelText(&m.idx[1]), "2.");
     EXPECT_EQ(LabelText(&m.idx[0]), "1.");
-    EXPECT_FALSE(m.name[2].header.flags & OBJF_CONNECTED);
+    EXPECT_FALSE(m.name[4].header.flags & OBJF_CONNECTED);
 
     Click(BUT_DOWN);
     Click(BUT_ENTER);
@@ -284,14 +286,16 @@ TEST_F(Pages, MenuMembershipFollowsMixerMode)
             if ((PAGE_MENU_ATTR[i] & 0xf0) == MENU_MODEL && (PAGE_MENU_ATTR[i] & mode) == mode)
                 model_entries++;
         EXPECT_EQ(model_entries, mode == MIXER_ADVANCED ? 7 : 5);
-        EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 2);
-        // The built pages of the model menu: Timers in both modes.
+        EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 4);
+        EXPECT_EQ(PAGE_MenuCount(MENU_TX), 4);
+        // The built pages of the model menu, in both modes.
         PAGE_ChangeByID(PAGEID_MODELMNU, 0);
         auto &m = PAGE_Objects<menu_obj>();
         std::vector<std::string> names;
         for (int r = 0; r < SCROLLABLE_MAX_ROWS && (m.name[r].header.flags & OBJF_CONNECTED); r++)
             names.push_back(LabelText(&m.name[r]));
-        EXPECT_NE(std::find(names.begin(), names.end(), "Timers"), names.end());
+        for (const char *name : {"Timers", "Telemetry config", "Voice config"})
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         if (mode == MIXER_STANDARD) {
             EXPECT_EQ(std::find(names.begin(), names.end(), "Mixer"), names.end());
             EXPECT_EQ(std::find(names.begin(), names.end(), "Trims"), names.end());
