@@ -72,6 +72,13 @@ void Initialize_ButtonMatrix(void);
 // ---- File system ---------------------------------------------------------
 int FS_Mount(void *FAT, const char *drive);
 int FS_OpenDir(const char *path);
+// Names on the drive are 8.3 names: at most 12 characters.
+enum { FS_NAME_LEN = 12 };
+// What FS_ReadDir found: FS_ENTRY_FILE a regular file, its whole name
+// copied; FS_ENTRY_OTHER anything else (a folder, a link, a device, or a
+// name longer than FS_NAME_LEN, copied cut); 0 the end of the listing.
+enum { FS_ENTRY_END = 0, FS_ENTRY_FILE = 1, FS_ENTRY_OTHER = 2 };
+// The next entry's name into `path` (FS_NAME_LEN + 1 bytes).
 int FS_ReadDir(char *path);
 void FS_CloseDir(void);
 // The name under which `path` exists on the drive, found ignoring letter

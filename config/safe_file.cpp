@@ -2,6 +2,7 @@
 #include "config/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 FILE *SAFEFILE_Open(struct SafeFile *sf, const char *path)
@@ -13,6 +14,11 @@ FILE *SAFEFILE_Open(struct SafeFile *sf, const char *path)
     // The drive's names are case-insensitive: a file found as "MODEL1.INI"
     // is replaced under that name, not shadowed by a new "model1.ini".
     FS_RealName(path, sf->path, sizeof(sf->path));
+    // A file without any write permission is a read-only file of the
+    // drive (the FAT read-only attribute): it is not replaced.
+    struct stat st;
+    if (stat(sf->path, &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        return NULL;
     len = strlen(sf->path);
     memcpy(sf->tmp, sf->path, len);
     memcpy(sf->tmp + len, ".tmp", 5);

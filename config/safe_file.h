@@ -14,8 +14,9 @@ struct SafeFile {
     char tmp[SAFEFILE_PATH_LEN + 4];
 };
 
-// Creates the temporary file for `path`; null if it cannot be created (or
-// the path is too long). The caller writes to the returned stream.
+// Creates the temporary file for `path`; null if it cannot be created, the
+// path is too long, or `path` is a read-only file (no write permission
+// bits). The caller writes to the returned stream.
 FILE *SAFEFILE_Open(struct SafeFile *sf, const char *path);
 // Finishes the file: checks that every write succeeded, flushes and syncs
 // it, and renames it over `path`. 1 on success; 0 on any failure, in which

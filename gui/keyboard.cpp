@@ -200,8 +200,11 @@ static void kb_update_string(guiKeyboard_t *kb, u8 c)
             len--;
         text[len] = 0;
     } else if (kb->type == KEYBOARD_NUM) {
-        s64 value = (s64)atoi(text) * 10 + (c - '0');
-        if (value > kb->max_size)
+        // The text may hold more than the pad accepts (a stored 32-bit
+        // value): it is read as a 64-bit number, and a digit that takes it
+        // past the limit is refused.
+        s64 value = strtoll(text, NULL, 10) * 10 + (c - '0');
+        if (value > kb->max_size || value < 0)
             return;
         tfp_sprintf(text, "%d", (int)value);
     } else {

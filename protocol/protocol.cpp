@@ -350,6 +350,8 @@ ProtoCmdFunc PROTO_Cmds;
 static ProtoCmdFunc cmds_override[PROTOCOL_COUNT];
 
 static u8 proto_state;
+// The protocol PROTOCOL_Init last started (valid while PROTOSTATE_LOADED).
+static u8 started_protocol;
 static u32 bind_time;
 static s32 ele_start, ail_start;
 static const struct ProtoDialogs *dialogs;
@@ -358,6 +360,7 @@ void PROTOCOL_ResetState(void)
 {
     PROTO_Cmds = nullptr;
     proto_state = 0;
+    started_protocol = PROTOCOL_NONE;
     bind_time = 0;
     ele_start = ail_start = 0;
     memset(cmds_override, 0, sizeof(cmds_override));
@@ -378,6 +381,15 @@ void PROTOCOL_SetDialogs(const struct ProtoDialogs *dlg) { dialogs = dlg; }
 void PROTOCOL_Load(int no_dlg)
 {
     (void)no_dlg;
+    // A started protocol keeps running on its own timer: the command
+    // function is never swapped under it (a model file or template read
+    // that names another protocol stops the running one first).
+    if ((proto_state & PROTOSTATE_LOADED) && Model.protocol != started_protocol) {
+        CLOCK_StopTimer();
+        if (started_protocol != PROTOCOL_NONE && PROTO_Cmds)
+            PROTO_Cmds(PROTOCMD_DEINIT);
+        proto_state = 0;
+    }
     if (!PROTOCOL_HasModule(Model.protocol)) {
         PROTO_Cmds = nullptr;
         tfp_printf("Module is not defined!\n");
@@ -410,6 +422,7 @@ void PROTOCOL_Init(u8 force)
     PROTOCOL_DeInit();
     PROTOCOL_Load(0);
     proto_state = PROTOSTATE_LOADED;
+    started_protocol = Model.protocol;
     if (!force && PROTOCOL_CheckSafe())
         return;
     proto_state |= PROTOSTATE_READY;

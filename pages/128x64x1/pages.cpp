@@ -11,6 +11,9 @@
 #include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/model_config.h"
+#include "pages/128x64x1/model_loadsave.h"
+#include "pages/128x64x1/model_page.h"
 #include "pages/128x64x1/range_page.h"
 #include "pages/128x64x1/reorder_list.h"
 #include "pages/128x64x1/splash_page.h"
@@ -41,7 +44,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_TXMENU    */ {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu", NULL},
     /* PAGEID_USB       */ {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB", NULL},
     /* PAGEID_ABOUT     */ {PAGE_AboutInit, NULL, NULL, "About Orvantile", NULL},
-    /* PAGEID_MODEL     */ {NULL, NULL, NULL, "Model setup", NULL},
+    /* PAGEID_MODEL     */ {PAGE_ModelInit, PAGE_ModelEvent, PAGE_ModelExit, "Model setup", PAGE_ModelResetState},
     /* PAGEID_MIXER     */ {PAGE_MixerInit, PAGE_MixerEvent, NULL, "Mixer", PAGE_MixerResetState},
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config", PAGE_TelemconfigResetState},
@@ -56,15 +59,15 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_MIXTEMPL  */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, "", NULL},
     /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_LOADSAVE  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LOADSAVE  */ {PAGE_LoadSaveInit, NULL, NULL, "", NULL},
     /* PAGEID_REORDER   */ {PAGE_ReorderInit, NULL, NULL, "", PAGE_ReorderResetState},
     /* PAGEID_LANGUAGE  */ {PAGE_LanguageInit, NULL, NULL, "", NULL},
     /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
     /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_PROTOCFG  */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_TYPECFG   */ {NULL, NULL, NULL, "", NULL},
-    /* PAGEID_TRAINCFG  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_PROTOCFG  */ {PAGE_ModelProtoInit, NULL, NULL, "", PAGE_ModelConfigResetState},
+    /* PAGEID_TYPECFG   */ {PAGE_ModelConfigInit, NULL, NULL, "", NULL},
+    /* PAGEID_TRAINCFG  */ {PAGE_TrainConfigInit, NULL, NULL, "", NULL},
     /* PAGEID_LAYOUT    */ {NULL, NULL, NULL, "", NULL},
 };
 

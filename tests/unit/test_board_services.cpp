@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -90,6 +91,26 @@ TEST_F(Board, MountListsAndOpensFilesIgnoringCase)
     EXPECT_EQ(names, (std::set<std::string>{"Media", "averyverylon"}));
     EXPECT_EQ(FS_OpenDir("no-such-dir"), 0);
     EXPECT_EQ(FS_ReadDir(name), 0);
+}
+
+TEST_F(Board, ListingTellsRegularFilesFromEverythingElse)
+{
+    std::string dir = TEST_TempDir();
+    write_file(dir + "/plain.ini", "x");
+    write_file(dir + "/abcdefgh.ini.tmp", "x");  // cut to "abcdefgh.ini"
+    mkdir((dir + "/folder.ini").c_str(), 0755);
+    ASSERT_EQ(symlink("/etc/hostname", (dir + "/link.ini").c_str()), 0);
+    ASSERT_EQ(FS_OpenDir(dir.c_str()), 1);
+    std::map<std::string, int> kinds;
+    char name[FS_NAME_LEN + 1];
+    int kind;
+    while ((kind = FS_ReadDir(name)) != FS_ENTRY_END)
+        kinds[name] = kind;
+    FS_CloseDir();
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"plain.ini", FS_ENTRY_FILE},
+                                                 {"abcdefgh.ini", FS_ENTRY_OTHER},
+                                                 {"folder.ini", FS_ENTRY_OTHER},
+                                                 {"link.ini", FS_ENTRY_OTHER}}));
 }
 
 TEST_F(Board, MountFailsWithoutTheDirectory)

@@ -112,6 +112,18 @@ TEST_F(ModelSave, ReadOnlyDirectoryKeepsOldFile)
     EXPECT_NE(out.find("Couldn't open tx.ini\n"), std::string::npos) << out;
 }
 
+TEST_F(ModelSave, ReadOnlyFileIsNotReplaced)
+{
+    // A file without write permission is the drive's read-only file: the
+    // save beside it and the rename would replace it, even as root.
+    chmod("models/model1.ini", 0444);
+    chmod("tx.ini", 0444);
+    EXPECT_EQ(CheckFailedSave(true), 0);
+    chmod("models/model1.ini", 0644);
+    chmod("tx.ini", 0644);
+    EXPECT_EQ(CheckRetry(), 0);
+}
+
 TEST_F(ModelSave, UnwritableTemporaryFileKeepsOldFile)
 {
     // Works as any user: a directory stands where the temporary file must go.

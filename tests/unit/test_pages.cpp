@@ -152,12 +152,20 @@ TEST_F(Pages, StackLimitExitAndLongExit)
 TEST_F(Pages, PagesNotInThisBuildAreNotShown)
 {
     Start();
-    PAGE_PushByID(PAGEID_MODEL, 0);
-    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
-    EXPECT_EQ(PAGE_StackDepth(), 0);
-    PAGE_ChangeByID(PAGEID_EDITLIMIT, 3);
-    EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
-    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_MODEL));
+    // Every page without a screen in this build is refused, pushed or not.
+    int missing = 0;
+    for (int id = 0; id < PAGEID_LAST; id++) {
+        if (PAGE_IsAvailable(id))
+            continue;
+        missing++;
+        PAGE_PushByID((enum PageID)id, 0);
+        EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN) << id;
+        EXPECT_EQ(PAGE_StackDepth(), 0) << id;
+        PAGE_ChangeByID((enum PageID)id, 3);
+        EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN) << id;
+    }
+    EXPECT_GT(missing, 0);
+    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_LAST));
     EXPECT_TRUE(PAGE_IsAvailable(PAGEID_TXMENU));
 }
 
@@ -277,18 +285,23 @@ TEST_F(Pages, MenusListBuiltPagesNumberedPerRow)
 
 TEST_F(Pages, MenuMembershipFollowsMixerMode)
 {
-    // Only the model and transmitter menus are built, so the lists are
-    // checked through the membership rule on the attribute table.
+    // Not every page is built yet, so the lists are checked through the
+    // membership rule on the attribute table, and the menus list the
+    // members that can be shown.
     for (u8 mode : {MIXER_ADVANCED, MIXER_STANDARD}) {
         Model.mixer_mode = mode;
-        int model_entries = 0;
-        for (int i = 0; i < PAGEID_LAST; i++)
-            if ((PAGE_MENU_ATTR[i] & 0xf0) == MENU_MODEL && (PAGE_MENU_ATTR[i] & mode) == mode)
+        int model_entries = 0, shown = 0;
+        for (int i = 0; i < PAGEID_LAST; i++) {
+            if ((PAGE_MENU_ATTR[i] & 0xf0) == MENU_MODEL && (PAGE_MENU_ATTR[i] & mode) == mode) {
                 model_entries++;
+                shown += PAGE_IsAvailable(i);
+            }
+        }
         EXPECT_EQ(model_entries, mode == MIXER_ADVANCED ? 7 : 5);
         EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 4);
         EXPECT_EQ(PAGE_MenuCount(MENU_TX), 4);
-        // The built pages of the model menu, in both modes.
+        EXPECT_EQ(PAGE_MenuCount(MENU_MODEL), shown);
+        // The built pages of the model menu, in both modes, Model setup first.
         PAGE_ChangeByID(PAGEID_MODELMNU, 0);
         auto &m = PAGE_Objects<menu_obj>();
         std::vector<std::string> names;
@@ -296,6 +309,8 @@ TEST_F(Pages, MenuMembershipFollowsMixerMode)
             names.push_back(LabelText(&m.name[r]));
         for (const char *name : {"Timers", "Telemetry config", "Voice config"})
             EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0], "Model setup");
         if (mode == MIXER_STANDARD) {
             EXPECT_EQ(std::find(names.begin(), names.end(), "Mixer"), names.end());
             EXPECT_EQ(std::find(names.begin(), names.end(), "Trims"), names.end());

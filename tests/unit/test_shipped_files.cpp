@@ -85,7 +85,9 @@ TEST(ShippedFiles, EveryModelTemplateAndLayoutLoadsWithoutDiagnostics)
         CONFIG_ReadModel((u8)n);
         EXPECT_EQ(DiagnosticsOnly(con.Take()), "");
         EXPECT_FALSE(CONFIG_IsModelChanged());
-        EXPECT_NE(Model.mixers[0].src, 0);
+        // The empty slots (a comment only) load as empty models.
+        bool empty_slot = ReadTextFile(ModelPath(n)).find("name=") == std::string::npos;
+        EXPECT_EQ(Model.mixers[0].src == 0, empty_slot);
         EXPECT_TRUE(ELEM_USED(&Model.pagecfg2.elem[0]));
     }
     std::vector<std::string> templates = ListFiles("template", ".ini");

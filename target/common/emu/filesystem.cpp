@@ -55,9 +55,14 @@ int FS_ReadDir(char *path)
             return 0;
         if (strcmp(de->d_name, ".") == 0 || strcmp(de->d_name, "..") == 0)
             continue;
-        // 8.3 names on the handset: at most 12 characters.
-        strlcpy(path, de->d_name, 13);
-        return 1;
+        // 8.3 names on the handset: at most 12 characters. A link is never
+        // followed (it could lead out of the drive).
+        strlcpy(path, de->d_name, FS_NAME_LEN + 1);
+        struct stat st;
+        if (strlen(de->d_name) > FS_NAME_LEN ||
+            fstatat(dirfd(dh), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return FS_ENTRY_OTHER;
+        return FS_ENTRY_FILE;
     }
 }
 
