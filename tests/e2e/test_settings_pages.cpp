@@ -16,8 +16,8 @@ namespace {
 // menu's order changes as its pages are built).
 const char *const TO_TIMERS = "wait 4000\npress Down\nwait 700\nrelease Down\nwait 300\n";
 // In standard mixer mode (no Mixer entry) through the menus: main menu,
-// model menu, its first entry.
-const char *const TO_TIMERS_STANDARD = "wait 4000\ntap Enter\ntap Enter\ntap Enter\n";
+// model menu, its second entry (after Model setup).
+const char *const TO_TIMERS_STANDARD = "wait 4000\ntap Enter\ntap Enter\ntap Down\ntap Enter\n";
 
 // Timer 1 of the trainer model made a one-minute countdown on HOLD1 on
 // screen: it counts down on the main page while HOLD is on, stands while

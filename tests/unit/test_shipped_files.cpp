@@ -65,6 +65,8 @@ TEST(ShippedFiles, EveryModelHasItsOwnFixedId)
     for (int n : ShippedModelNumbers()) {
         if (n == 0)
             continue;  // default.ini: what a new model starts from
+        if (ReadTextFile(ModelPath(n)).find("name=") == std::string::npos)
+            continue;  // an empty slot
         SCOPED_TRACE(ModelPath(n));
         CONFIG_ReadModel((u8)n);
         EXPECT_NE(Model.fixed_id, 0u);
