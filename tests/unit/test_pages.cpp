@@ -224,7 +224,12 @@ TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
     Model.pagecfg2.quickpage[0] = PAGEID_MODELMNU;
     Model.pagecfg2.quickpage[1] = PAGEID_SPLASH;  // never a quick page
     Model.pagecfg2.quickpage[2] = PAGEID_TXMENU;
-    Model.pagecfg2.quickpage[3] = PAGEID_MODEL;  // not in this build
+    int missing = PAGEID_MAIN;  // a page not in this build
+    for (int id = PAGEID_LAST - 1; id > PAGEID_MAIN; id--)
+        if (!PAGE_IsAvailable(id))
+            missing = id;
+    ASSERT_NE(missing, PAGEID_MAIN);
+    Model.pagecfg2.quickpage[3] = (u8)missing;
     Start();
     LongPress(BUT_UP);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
