@@ -1,4 +1,5 @@
-// nRF24L01 plain-frame toy protocols KN, ESky150, ESky, BlueFly and FQ777,
+// nRF24L01 plain-frame toy protocols KN, ESky150, ESky, BlueFly, FQ777,
+// and the handshake members FY326, ASSAN and iNAV,
 // at real rate on the virtual clock over the emulated SPI bus: what each
 // protocol's row fixes (payload size, period, bind count, bit rate and
 // address width written to the chip, hop-list size, identity rule), checked
@@ -11,7 +12,9 @@
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
+#include "radio.h"
 #include "spi_log.h"
+#include "telemetry.h"
 #include "test_support.h"
 
 namespace {
@@ -98,6 +101,7 @@ protected:
     {
         PROTOCOL_DeInit();
         EMU_ClockSetProtocolMicros(0);
+        EMU_RadioSetMode(EMU_RADIO_ECHO);
     }
     void Advance(unsigned ms)
     {
@@ -110,6 +114,15 @@ protected:
         std::vector<u8> setup_aw, rf_setup;
         Bytes last_tx_addr;
     };
+    // Payloads written since the last Take().
+    std::vector<Bytes> Packets()
+    {
+        std::vector<Bytes> p;
+        for (auto &t : log.Take())
+            if (t.chip == "NRF24L01" && t.bytes.size() > 1 && t.bytes[0] == 0xA0)
+                p.push_back(Bytes(t.bytes.begin() + 1, t.bytes.end()));
+        return p;
+    }
     Run Start(u8 protocol, bool bind, unsigned ms)
     {
         PROTOCOL_DeInit();
@@ -234,6 +247,157 @@ TEST_F(NrfToysB, EskyWaitsBrieflyForTheSentReportThenCarriesOn)
     size_t n = r.payloads.size();
     EXPECT_EQ(r.payloads[n - 1].first - r.payloads[n - 2].first, 3333u);
     EXPECT_EQ(r.payloads[n - 2].first - r.payloads[n - 3].first, 3333u);
+}
+
+// ---- Handshake members -------------------------------------------------------------
+
+// On the echoing bus no receiver answers: each keeps its bind box open (or,
+// iNAV, gives up after its four bind packets) and keeps to its timing.
+TEST_F(NrfToysB, HandshakeMembersStayResponsiveWithoutAReceiver)
+{
+    struct Case {
+        const char *name;
+        u8 protocol;
+        unsigned payload;
+        u8 rate_bits;
+        u8 aw;
+        bool bind_open;
+    } cases[] = {
+        {"FY326", PROTOCOL_FY326, 15, 0x20, 3, true},
+        {"ASSAN", PROTOCOL_ASSAN, 0, 0x00, 2, true},  // only listens
+        {"iNAV", PROTOCOL_INAV, 16, 0x20, 3, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model.fixed_id = 0;
+        Run r = Start(c.protocol, false, 50 + 200);
+        if (c.payload) {
+            ASSERT_GE(r.payloads.size(), 4u);
+            EXPECT_EQ(r.payloads[0].second.size(), c.payload);
+        } else {
+            EXPECT_TRUE(r.payloads.empty());
+        }
+        EXPECT_EQ(r.rf_setup.back() & 0x28, c.rate_bits);
+        EXPECT_EQ(r.setup_aw.back(), c.aw);
+        EXPECT_EQ(PROTOCOL_Binding() == 0xFFFFFFFFu, c.bind_open);
+    }
+}
+
+TEST_F(NrfToysB, Fy326BindsWhenTheReceiverReplies)
+{
+    // The reply (736 us of air time at 250 kbps) fits the 1000 us window.
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.fixed_id = 0;
+    Run r = Start(PROTOCOL_FY326, false, 50 + 2);
+    ASSERT_GE(r.payloads.size(), 1u);
+    const Bytes &bind = r.payloads[0].second;
+    EXPECT_EQ(bind[0], 0x55);
+    EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+    Bytes reply(15, 0);
+    reply[0] = 0xF5;
+    memcpy(&reply[1], &bind[1], 5);
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, reply.data(), 15), EMU_RADIO_QUEUED);
+    Advance(3 * 1500 / 1000 + 2);
+    auto txns = log.Take();
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    int data = 0;
+    for (auto &t : txns)
+        data += t.chip == "NRF24L01" && t.bytes.size() == 16 && t.bytes[0] == 0xA0 && t.bytes[1] == 0xAA;
+    EXPECT_GT(data, 0);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
+}
+
+TEST_F(NrfToysB, Fy319ListensThenBindsToTheAnnouncedReceiver)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.proto_opts[0] = 1;  // FY319
+    const u8 ann[15] = {0xF9, 0x11, 0x22, 0x33, 0x44, 0x55};
+    Model.protocol = PROTOCOL_FY326;
+    log.Take();
+    PROTOCOL_Init(0);
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, ann, 15), EMU_RADIO_QUEUED);
+    Advance(50 + 14 * 1500 / 1000 + 5);
+    int bind = 0, data = 0;
+    Bytes addr;
+    for (auto &t : log.Take()) {
+        if (t.chip != "NRF24L01")
+            continue;
+        if (t.bytes.size() == 16 && t.bytes[0] == 0xA0)
+            (t.bytes[1] == 0x55 ? bind : data)++;
+        if (t.bytes.size() == 6 && t.bytes[0] == 0x30)
+            addr = Bytes(t.bytes.begin() + 1, t.bytes.end());
+    }
+    EXPECT_EQ(bind, 10);
+    EXPECT_GT(data, 0);
+    EXPECT_EQ(addr, (Bytes{0x11, 0x22, 0x33, 0x44, 0x55}));
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
+}
+
+TEST_F(NrfToysB, InavNegotiatesItsChannelsAndReadsTelemetryFromAcks)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.fixed_id = 0;
+    Model.num_channels = 8;
+    const u8 bind_ack[2] = {'C', 6};
+    Model.protocol = PROTOCOL_INAV;
+    log.Take();
+    PROTOCOL_Init(0);
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, bind_ack, 2), EMU_RADIO_QUEUED);
+    Advance(50 + 3 * 4 + 1);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    const u8 telem[5] = {'T', 77, 90, 0xF4, 0x01};
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, telem, 5), EMU_RADIO_QUEUED);
+    Advance(20);
+    auto p = Packets();
+    ASSERT_GE(p.size(), 3u);
+    EXPECT_EQ(p[0].size(), 16u);               // bind
+    EXPECT_EQ(p.back().size(), 2u + 2 * 6);    // six channels negotiated
+    EXPECT_EQ(p.back()[0], 'D');
+    // Throttle (channel 3) at +100 %: 2000 us, low byte first.
+    EXPECT_EQ(p.back()[2 + 2 * 2], 0xD0);
+    EXPECT_EQ(p.back()[3 + 2 * 2], 0x07);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], 77);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], 500);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
+}
+
+TEST_F(NrfToysB, AssanHandshakeThenDataAt250k)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Model.fixed_id = 0;
+    Model.protocol = PROTOCOL_ASSAN;
+    log.Take();
+    PROTOCOL_Init(0);
+    u8 rx[20] = {0};
+    rx[19] = 0x13;
+    ASSERT_EQ(EMU_RadioInject(NRF24L01, rx, 20), EMU_RADIO_QUEUED);
+    // Listen, 27 x 10 ms, 20 bind packets 22520 apart, 216 x 10 ms, data.
+    Advance(50 + 20 + 270 + 20 * 23 + 2160 + 60);
+    std::vector<std::pair<unsigned, Bytes>> p;
+    u8 rate = 0;
+    for (auto &t : log.Take()) {
+        if (t.chip != "NRF24L01")
+            continue;
+        if (t.bytes.size() == 21 && t.bytes[0] == 0xA0)
+            p.push_back({t.ms, Bytes(t.bytes.begin() + 1, t.bytes.end())});
+        if (t.bytes.size() == 2 && t.bytes[0] == 0x26)
+            rate = t.bytes[1];
+    }
+    ASSERT_GE(p.size(), 20u + 4);
+    for (int i = 1; i < 20; i++)
+        EXPECT_EQ(p[i].first - p[i - 1].first, 22520u);
+    EXPECT_EQ(p[19].second[15], 0x13);
+    EXPECT_EQ(p[18].second[15], 0x00);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EXPECT_EQ(rate & 0x28, 0x20);
+    // Data: two packets 5000 apart, then 5000 + 2000 to the next pair.
+    EXPECT_EQ(p[21].first - p[20].first, 5000u);
+    EXPECT_EQ(p[22].first - p[21].first, 7000u);
+    // Throttle +100 %: (497 + 1497) x 8 = 15952 = 0x3E50.
+    EXPECT_EQ(p[20].second[4], 0x3E);
+    EXPECT_EQ(p[20].second[5], 0x50);
+    EMU_RadioSetMode(EMU_RADIO_ECHO);
 }
 
 }  // namespace
