@@ -54,9 +54,10 @@ static int listed(const struct file_kind *k, int entry, const char *name)
     return strcasecmp(name + n - 4, k->ext) == 0;
 }
 
-// Number of listed files; *pos gets the 1-based position of the first one
-// whose name matches `match` in its first 13 characters (any case), 0 if
-// none.
+// Lists the kind's files into the page's name table, in directory order,
+// and returns how many there are (at most `limit`); *pos gets the 1-based
+// position of the first one whose name matches `match` in its first 13
+// characters (any case), 0 if none.
 static int count_files(const struct file_kind *k, const char *match, int *pos, int limit)
 {
     char name[FS_NAME_LEN + 1];
@@ -68,6 +69,7 @@ static int count_files(const struct file_kind *k, const char *match, int *pos, i
     while (n < limit && (entry = FS_ReadDir(name)) != 0) {
         if (!listed(k, entry, name))
             continue;
+        strlcpy(mp.files[n], name, sizeof(mp.files[n]));
         n++;
         if (pos && !*pos && match && strncasecmp(name, match, 13) == 0)
             *pos = n;
@@ -77,25 +79,15 @@ static int count_files(const struct file_kind *k, const char *match, int *pos, i
 }
 
 // The path of the idx-th listed file (0-based) into `result` (k->size
-// bytes); 0 when there is no such file any more.
+// bytes); 0 when the file is not there any more. A row keeps naming the
+// file it was listed for, whatever else comes and goes in the directory.
 static int get_idx_filename(char *result, const struct file_kind *k, int idx)
 {
-    char name[FS_NAME_LEN + 1];
-    int n = 0, entry, found = 0;
     result[0] = '\0';
-    if (idx < 0 || !FS_OpenDir(k->dir))
+    if (idx < 0 || idx >= (int)NUM_ELEMS(mp.files) || !mp.files[idx][0])
         return 0;
-    while ((entry = FS_ReadDir(name)) != 0) {
-        if (!listed(k, entry, name))
-            continue;
-        if (n++ == idx) {
-            tfp_snprintf(result, (int)k->size, "%s%s", k->prefix, name);
-            found = 1;
-            break;
-        }
-    }
-    FS_CloseDir();
-    return found;
+    tfp_snprintf(result, (int)k->size, "%s%s", k->prefix, mp.files[idx]);
+    return fexists(result);
 }
 
 int model_count(void)
@@ -241,7 +233,7 @@ static int copy_model(int n)
 static int load_template(int row)
 {
     char path[PATH_LEN];
-    if (!get_idx_filename(path, &TEMPLATES, row) || !fexists(path))
+    if (!get_idx_filename(path, &TEMPLATES, row))
         return 0;
     u8 protocol = Model.protocol;
     CONFIG_ReadTemplate(path + strlen(TEMPLATES.prefix));
@@ -260,7 +252,7 @@ static int load_icon(int row)
         Model.icon[0] = '\0';
         return 1;
     }
-    if (!get_idx_filename(path, &ICONS, row - 1) || !fexists(path))
+    if (!get_idx_filename(path, &ICONS, row - 1))
         return 0;
     strlcpy(Model.icon, path, sizeof(Model.icon));
     return 1;
@@ -269,7 +261,7 @@ static int load_icon(int row)
 static int load_layout(int row)
 {
     char path[PATH_LEN];
-    if (!layout_row_file(path, row) || !fexists(path))
+    if (!layout_row_file(path, row))
         return 0;
     CONFIG_ReadLayout(path);
     return 1;

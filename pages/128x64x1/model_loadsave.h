@@ -23,6 +23,9 @@ struct loadsave_page {
     u8 modeltype;    // Model.type when the page opened
     u8 image_shown;  // LOAD_ICON: the preview image exists
     char iconstr[sizeof(Model.icon)];  // LOAD_ICON: the file of the selected row
+    // The listed files of the directory (templates, icons, layouts), in
+    // directory order: row r names files[r] (icons: files[r - 1]).
+    char files[255][FS_NAME_LEN + 1];
 };
 
 struct modelload_obj {

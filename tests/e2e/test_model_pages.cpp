@@ -428,4 +428,51 @@ TEST(ModelLoadE2E, ResetIsWrittenAndSurvivesARestart)
     ExpectScreen(tmp + "/restart.png", "model_reset_restart.png");
 }
 
+// A new model made on the handset from an empty slot, as a pilot would:
+// a helicopter template, a name, DSMX with its 7 channels, bound, a
+// 120-degree swash, copied to another slot, another model loaded and this
+// one loaded back; the model files hold all of it after power-off.
+TEST(ModelLoadE2E, NewHelicopterFromATemplateSurvivesCopyLoadAndPowerOff)
+{
+    std::string root = RootWithFixedId();
+    std::string tmp = TEST_TempDir();
+    for (const char *t : {"heli_std.ini", "plane.ini", "plane_dr.ini", "quad.ini"})
+        std::filesystem::remove(root + "/template/" + t);
+    Script s = ModelSetup();
+    s.tap("Enter").tap("Down", 4).tap("Enter");                  // load empty slot 5
+    s.tap("Right", TEMPLATE).tap("Enter").tap("Enter");           // Heli 120 CCPM
+    // The name: clear "Model5" (long ENT on DEL), then "Heli" with CAP for
+    // the capital.
+    s.tap("Down", NAME).tap("Enter").tap("Down", 2).tap("Left").hold("Enter", 700);
+    s.tap("Right").tap("Enter").tap("Up").tap("Right", 5).tap("Enter");     // CAP on, "H"
+    s.tap("Down").tap("Left", 5).tap("Enter");                              // CAP off
+    s.tap("Up", 2).tap("Right", 2).tap("Enter");                            // "e"
+    s.tap("Down").tap("Right", 6).tap("Enter");                             // "l"
+    s.tap("Up").tap("Left").tap("Enter").shot(tmp + "/name.png");           // "i"
+    s.tap("Up").tap("Enter");                                               // DONE
+    s.tap("Down", PROTOCOL - NAME).tap("Right", 6).tap("Down").shot(tmp + "/dsmx.png");
+    s.tap("Enter").wait(300).shot(tmp + "/binding.png").tap("Enter");       // bind, then close
+    // The template brought the 120-degree swash; its mixes are set here.
+    s.tap("Up", BIND - TYPE).tap("Enter").tap("Down", 4).tap("Left", 5).shot(tmp + "/swash.png");
+    s.tap("Exit");
+    s.tap("Up", TYPE).tap("Right", COPY_TO).tap("Enter").tap("Down").tap("Enter");  // to slot 6
+    s.tap("Enter").tap("Up", 5).tap("Enter");                     // load model 1
+    s.tap("Enter").tap("Down", 5).tap("Enter").wait(300).shot(tmp + "/back.png");   // and 6
+    s.line("power");
+    EmuResult r = run_emu({"--headless", "--fs", root, "--spi-log", tmp + "/spi.log"}, s.text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectScreen(tmp + "/name.png", "new_heli_name.png");
+    ExpectScreen(tmp + "/dsmx.png", "new_heli_dsmx.png");
+    ExpectScreen(tmp + "/binding.png", "new_heli_binding.png");
+    ExpectScreen(tmp + "/swash.png", "new_heli_swash.png");
+    ExpectScreen(tmp + "/back.png", "new_heli_back.png");
+    std::string m6 = slurp(root + "/models/model6.ini");
+    for (const char *part : {"name=Heli\n", "protocol=DSMX\nnum_channels=7\n",
+                             "[swash]\ntype=120\nele_mix=55\n", "[virtchan3]\nname=Pitch\n"})
+        EXPECT_TRUE(Has(m6, part)) << part << "\n" << m6;
+    EXPECT_FALSE(Has(m6, "type=plane")) << m6;
+    EXPECT_TRUE(Has(Tx(root), "current_model=6\n")) << Tx(root);
+    EXPECT_TRUE(Has(slurp(root + "/models/model1.ini"), "name=Trainer\n"));
+}
+
 }  // namespace

@@ -669,6 +669,19 @@ TEST_F(ModelPages, IconsThatDoNotFitTheIconFieldAreNotListed)
     EXPECT_LT(FindRow("abcdefghijkl.bmp"), 0);
 }
 
+TEST_F(ModelPages, IconRowWhoseFileIsGoneKeepsTheIcon)
+{
+    LoadShipped(1);
+    strlcpy(Model.icon, "modelico/heli.bmp", sizeof(Model.icon));
+    OpenList(LOAD_ICON);
+    int multi = FindRow("multi.bmp");
+    ASSERT_GT(multi, 0);
+    std::filesystem::remove("modelico/multi.bmp");
+    PressRow(multi);
+    EXPECT_STREQ(Model.icon, "modelico/heli.bmp");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
+}
+
 TEST_F(ModelPages, LayoutListHasTheLayoutFilesThenTheModelsLayouts)
 {
     LoadShipped(1);
