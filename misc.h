@@ -19,9 +19,10 @@ void tfp_sprintf(char *s, const char *fmt, ...) __attribute__((format(printf, 2,
 void tfp_snprintf(char *s, int len, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 void tfp_vsnprintf(char *s, int len, const char *fmt, va_list va);
 
-// Where console text goes (a file descriptor, 1 by default). Text is
-// written with write(2) from a stack buffer, so printing from the tick
-// never takes a lock the interrupted main thread could hold.
+// Where console text goes (a file descriptor, 1 by default; -1: nowhere,
+// the text is formatted and dropped). Text is written with write(2) from a
+// stack buffer, so printing from the tick never takes a lock the
+// interrupted main thread could hold.
 void tfp_set_console_fd(int fd);
 
 u32 Crc(const void *buffer, u32 size);

@@ -894,14 +894,26 @@ static unsigned compact_mixers(void)
 }
 
 // Orders the list by destination, stable within a destination; drops slots
-// whose destination is not a channel.
+// whose destination is not a channel. One counting pass and one placing
+// pass (every model load and every edit commit comes here).
 static void regroup_mixers(void)
 {
     static struct Mixer sorted[NUM_MIXERS];
-    memset(sorted, 0, sizeof(sorted));
-    int n = 0;
+    unsigned start[NUM_CHANNELS + 1] = {0};
+    for (unsigned i = 0; i < NUM_MIXERS; i++) {
+        const struct Mixer *m = &Model.mixers[i];
+        if (slot_used(m) && m->dest < NUM_CHANNELS)
+            start[m->dest + 1]++;
+    }
     for (int ch = 0; ch < NUM_CHANNELS; ch++)
-        n += MIXER_GetMixers(ch, &sorted[n], NUM_MIXERS - n);
+        start[ch + 1] += start[ch];
+    unsigned used = start[NUM_CHANNELS];
+    for (unsigned i = 0; i < NUM_MIXERS; i++) {
+        const struct Mixer *m = &Model.mixers[i];
+        if (slot_used(m) && m->dest < NUM_CHANNELS)
+            memcpy(&sorted[start[m->dest]++], m, sizeof(*m));
+    }
+    memset(&sorted[used], 0, (NUM_MIXERS - used) * sizeof(struct Mixer));
     memcpy(Model.mixers, sorted, sizeof(sorted));
 }
 

@@ -40,14 +40,21 @@ echo "== fuzzers (${FUZZ_SECONDS} s each)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DRUZU_FUZZ=ON -DRUZU_TESTS=OFF -DRUZU_WINDOW=OFF -DRUZU_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$JOBS"
+# Each fuzzer runs as JOBS worker processes sharing one corpus folder (each
+# takes up what the others found), so the inputs tried in FUZZ_SECONDS grow
+# with the cores; the workers' logs are in build/fuzz/logs/<fuzzer>/.
+top=$(pwd)
 for f in build/fuzz/tests/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus=tests/fuzz/corpus/${name#fuzz_}
+  logs=build/fuzz/logs/$name
   mkdir -p build/fuzz/corpus/$name
-  echo "-- $name"
-  ASAN_OPTIONS=detect_leaks=0 "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-     -print_final_stats=0 build/fuzz/corpus/$name $( [ -d "$corpus" ] && echo "$corpus" ) > build/fuzz/$name.log 2>&1 \
-     || { tail -50 build/fuzz/$name.log; echo "fuzzer $name failed"; exit 1; }
+  rm -rf "$logs" && mkdir -p "$logs"
+  (cd "$logs" && ASAN_OPTIONS=detect_leaks=0 "$top/$f" -jobs="$JOBS" -workers="$JOBS" \
+     -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build/fuzz/$name-" \
+     "$top/build/fuzz/corpus/$name" $( [ -d "$corpus" ] && echo "$top/$corpus" ) > run.log 2>&1) \
+     || { tail -60 "$logs/run.log"; echo "fuzzer $name failed"; exit 1; }
+  echo "-- $name: $(cat "$logs"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' | awk '{n+=$1} END {print n+0}') inputs"
 done
 echo "all test stages passed"

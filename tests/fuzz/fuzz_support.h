@@ -23,7 +23,7 @@ inline int work_dir = -1;
 
 // Makes the work directory (in memory under /dev/shm when possible: some
 // readers sync what they save), creates the named subfolders in it, and
-// sends the console to /dev/null. Call from LLVMFuzzerInitialize.
+// turns the console off. Call from LLVMFuzzerInitialize.
 inline void make_work_dir(const char *name, std::initializer_list<const char *> subdirs = {})
 {
     char shm[64], tmp[64];
@@ -39,7 +39,7 @@ inline void make_work_dir(const char *name, std::initializer_list<const char *> 
     for (const char *sub : subdirs)
         if (mkdir(sub, 0755) != 0)
             abort();
-    tfp_set_console_fd(open("/dev/null", O_WRONLY));
+    tfp_set_console_fd(-1);  // messages are formatted, then dropped
     if (work_dir < 0 || fchdir(start_dir) != 0)
         abort();
 }

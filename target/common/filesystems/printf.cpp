@@ -224,6 +224,8 @@ struct con_state {
 static void write_all(const char *p, size_t n)
 {
     int fd = console_fd;
+    if (fd < 0)
+        return;  // no console (the fuzz targets): the text is formatted and dropped
     while (n > 0) {
         ssize_t r = write(fd, p, n);
         if (r < 0) {
