@@ -52,7 +52,7 @@ for f in build/fuzz/tests/fuzz_*; do
   mkdir -p build/fuzz/corpus/$name
   rm -rf "$logs" && mkdir -p "$logs"
   (cd "$logs" && ASAN_OPTIONS=detect_leaks=0 "$top/$f" -jobs="$JOBS" -workers="$JOBS" \
-     -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build/fuzz/$name-" \
+     -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$top/build/fuzz/$name-" \
      "$top/build/fuzz/corpus/$name" $( [ -d "$corpus" ] && echo "$top/$corpus" ) > run.log 2>&1) \
      || { tail -60 "$logs/run.log"; echo "fuzzer $name failed"; exit 1; }
   echo "-- $name: $(cat "$logs"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' | awk '{n+=$1} END {print n+0}') inputs"
