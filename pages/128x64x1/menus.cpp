@@ -10,13 +10,20 @@ static u16 current_selected[3];
 #define mp (PAGE_Memory<menu_page>())
 #define gui (&PAGE_Objects<menu_obj>())
 
-// A page is listed when its attribute names this menu, the attribute's mode
-// mask holds the current mixer mode, and the page exists in this build.
+// A page belongs to a menu when its attribute names the menu and the
+// attribute's mode mask holds the current mixer mode.
+int PAGE_MenuHolds(int page, unsigned menu_id)
+{
+    if (page < 0 || page >= PAGEID_LAST)
+        return 0;
+    u8 attr = PAGE_MENU_ATTR[page];
+    return (attr & 0xf0) == menu_id && (attr & Model.mixer_mode) == Model.mixer_mode;
+}
+
+// It is listed when it also exists in this build.
 static int in_menu(int page, unsigned menu_id)
 {
-    u8 attr = PAGE_MENU_ATTR[page];
-    return (attr & 0xf0) == menu_id && (attr & Model.mixer_mode) == Model.mixer_mode &&
-           PAGE_IsAvailable(page);
+    return PAGE_MenuHolds(page, menu_id) && PAGE_IsAvailable(page);
 }
 
 int PAGE_MenuCount(unsigned menu_id)

@@ -19,4 +19,7 @@ void PAGE_ModelMenuInit(int page);
 void PAGE_TxMenuInit(int page);
 // Number of entries the menu `menu_id` lists in the current mixer mode.
 int PAGE_MenuCount(unsigned menu_id);
+// 1 when the page belongs to the menu in the current mixer mode, whether
+// or not this build has the page (the menu lists only the pages it has).
+int PAGE_MenuHolds(int page, unsigned menu_id);
 void PAGE_MenuResetState(void);

@@ -129,6 +129,10 @@ TEST_F(Buttons, LatePassesCatchUpOneLongPressPerPass)
         EXPECT_EQ(events[i].flags, (unsigned)BUTTON_LONGPRESS);
 }
 
+// UP pressed while ENTER is in its long press: no press event for UP, the
+// long presses of ENTER go on once the mask is steady again, and the
+// release of both carries the long-press flag. After that a press of UP
+// is a press again.
 TEST_F(Buttons, ButtonPressedDuringLongPressMakesNoPressEvent)
 {
     Handler h{1, 7};
@@ -137,11 +141,25 @@ TEST_F(Buttons, ButtonPressedDuringLongPressMakesNoPressEvent)
     gui.buttons = ENTER;
     BUTTON_Handler();
     pass_after(600);  // long press active
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events[1].flags, (unsigned)BUTTON_LONGPRESS);
     events.clear();
     gui.buttons = ENTER | UP;
+    pass_after(10);   // 610: the mask changed, nothing is delivered
+    pass_after(100);  // 710: steady again, past the 700 ms repeat
+    gui.buttons = 0;
+    pass_after(10);   // 720
+    std::vector<Event> want = {
+        {1, ENTER, BUTTON_LONGPRESS, at(710)},
+        {1, ENTER | UP, BUTTON_RELEASE | BUTTON_HAD_LONGPRESS, at(720)},
+    };
+    EXPECT_EQ(events, want);
+
+    events.clear();
+    gui.buttons = UP;
     pass_after(10);
-    for (const Event &e : events)
-        EXPECT_NE(e.flags, (unsigned)BUTTON_PRESS);
+    want = {{1, UP, BUTTON_PRESS, at(730)}};
+    EXPECT_EQ(events, want);
 }
 
 TEST_F(Buttons, PressOnlyHandlerGetsNoReleaseAndKeepsTheReleaseFromOthers)

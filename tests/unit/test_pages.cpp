@@ -288,39 +288,53 @@ TEST_F(Pages, MenusListBuiltPagesNumberedPerRow)
     EXPECT_EQ(GUI_GetSelected(), &m.name[1].header);
 }
 
-TEST_F(Pages, MenuMembershipFollowsMixerMode)
+// The menus hold the pages of the handset's menu tree, in this order; the
+// Mixer and Trims entries only in the advanced mixer mode. A menu on screen
+// lists those of them this build has, numbered from 1.
+TEST_F(Pages, MenusHoldTheMenuTreeOfEachMixerMode)
 {
-    // Not every page is built yet, so the lists are checked through the
-    // membership rule on the attribute table, and the menus list the
-    // members that can be shown.
+    using Names = std::vector<std::string>;
+    const struct {
+        unsigned menu;
+        enum PageID page;
+        Names advanced, standard;
+    } menus[] = {
+        {MENU_MAIN, PAGEID_MENU,
+         {"Model menu", "Transmitter menu", "USB", "About Orvantile"},
+         {"Model menu", "Transmitter menu", "USB", "About Orvantile"}},
+        {MENU_MODEL, PAGEID_MODELMNU,
+         {"Model setup", "Mixer", "Timers", "Telemetry config", "Trims", "Main page config", "Voice config"},
+         {"Model setup", "Timers", "Telemetry config", "Main page config", "Voice config"}},
+        {MENU_TX, PAGEID_TXMENU,
+         {"Transmitter config", "Channel monitor", "Telemetry monitor", "Range Test"},
+         {"Transmitter config", "Channel monitor", "Telemetry monitor", "Range Test"}},
+    };
+    Start();
     for (u8 mode : {MIXER_ADVANCED, MIXER_STANDARD}) {
         Model.mixer_mode = mode;
-        int model_entries = 0, shown = 0;
-        for (int i = 0; i < PAGEID_LAST; i++) {
-            if ((PAGE_MENU_ATTR[i] & 0xf0) == MENU_MODEL && (PAGE_MENU_ATTR[i] & mode) == mode) {
-                model_entries++;
-                shown += PAGE_IsAvailable(i);
+        for (const auto &m : menus) {
+            const Names &want = mode == MIXER_ADVANCED ? m.advanced : m.standard;
+            SCOPED_TRACE(std::string(PAGE_GetName(m.page)) + (mode == MIXER_ADVANCED ? ", advanced" : ", standard"));
+            Names held, built;
+            for (int i = 0; i < PAGEID_LAST; i++)
+                if (PAGE_MenuHolds(i, m.menu))
+                    held.push_back(PAGE_GetName(i));
+            EXPECT_EQ(held, want);
+            for (const std::string &name : want)
+                for (int i = 0; i < PAGEID_LAST; i++)
+                    if (name == PAGE_GetName(i) && PAGE_IsAvailable(i))
+                        built.push_back(name);
+            // What the menu shows.
+            PAGE_ChangeByID(m.page, 0);
+            ASSERT_EQ(PAGE_GetID(), m.page);
+            auto &o = PAGE_Objects<menu_obj>();
+            Names shown;
+            for (int r = 0; r < SCROLLABLE_MAX_ROWS && (o.name[r].header.flags & OBJF_CONNECTED); r++) {
+                shown.push_back(LabelText(&o.name[r]));
+                EXPECT_EQ(LabelText(&o.idx[r]), std::to_string(r + 1) + ".");
             }
-        }
-        EXPECT_EQ(model_entries, mode == MIXER_ADVANCED ? 7 : 5);
-        EXPECT_EQ(PAGE_MenuCount(MENU_MAIN), 4);
-        EXPECT_EQ(PAGE_MenuCount(MENU_TX), 4);
-        EXPECT_EQ(PAGE_MenuCount(MENU_MODEL), shown);
-        // The built pages of the model menu, in both modes, Model setup first.
-        PAGE_ChangeByID(PAGEID_MODELMNU, 0);
-        auto &m = PAGE_Objects<menu_obj>();
-        std::vector<std::string> names;
-        for (int r = 0; r < SCROLLABLE_MAX_ROWS && (m.name[r].header.flags & OBJF_CONNECTED); r++)
-            names.push_back(LabelText(&m.name[r]));
-        for (const char *name : {"Timers", "Telemetry config", "Voice config"})
-            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-        ASSERT_FALSE(names.empty());
-        EXPECT_EQ(names[0], "Model setup");
-        if (mode == MIXER_STANDARD) {
-            EXPECT_EQ(std::find(names.begin(), names.end(), "Mixer"), names.end());
-            EXPECT_EQ(std::find(names.begin(), names.end(), "Trims"), names.end());
-        } else {
-            EXPECT_NE(std::find(names.begin(), names.end(), "Mixer"), names.end());
+            EXPECT_EQ(shown, built);
+            EXPECT_EQ(PAGE_MenuCount(m.menu), (int)built.size());
         }
     }
 }
