@@ -81,7 +81,7 @@ static constexpr ProtocolEntry protocol_entries[] = {
     {PROTOCOL_ESKY150, ESKY150_Cmds},
     {PROTOCOL_ESKY, ESKY_Cmds},
     {PROTOCOL_BLUEFLY, BlueFly_Cmds},
-    // {PROTOCOL_CX10, CX10_Cmds},
+    {PROTOCOL_CX10, CX10_Cmds},
     // {PROTOCOL_CG023, CG023_Cmds},
     // {PROTOCOL_HONTAI, HonTai_Cmds},
     {PROTOCOL_FY326, FY326_Cmds},
