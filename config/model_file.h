@@ -160,7 +160,9 @@ int check_int_list(const char *section, const char *key, const char *value, int 
 // First source 0..44 whose abbreviated name is `value`; -1 if none.
 int find_abbrev_source(const char *value);
 
-enum ListType { LIST_S8, LIST_U8, LIST_S16 };
+// LIST_S8 holds values to -127..127; LIST_S8_FULL keeps the whole s8 range
+// (curve points: a deadband of 12.8 % is stored as the byte -128).
+enum ListType { LIST_S8, LIST_U8, LIST_S16, LIST_S8_FULL };
 const char *parse_partial_int_list(const char *ptr, void *vals, int *max_count,
                                    enum ListType type);
 int parse_int_list(const char *ptr, void *vals, int max_count, enum ListType type);

@@ -333,8 +333,9 @@ static int handle_mixer(struct Model *m, const char *section, const char *name, 
         return 1;
     }
     if (strcasecmp(name, "points") == 0) {
-        int kept = check_int_list(section, name, value, MAX_CURVE_POINTS, -127, 127);
-        parse_int_list(value, mix->curve.points, MAX_CURVE_POINTS, LIST_S8);
+        // The whole s8 range: a deadband of 12.8 % is the byte -128.
+        int kept = check_int_list(section, name, value, MAX_CURVE_POINTS, -128, 127);
+        parse_int_list(value, mix->curve.points, MAX_CURVE_POINTS, LIST_S8_FULL);
         if (mix == cur_mixer) {
             mixer_points_line = CONFIG_IniLine();
             mixer_points = kept;

@@ -343,6 +343,9 @@ const char *parse_partial_int_list(const char *ptr, void *vals, int *max_count,
             case LIST_S8:
                 ((s8 *)vals)[idx] = (s8)(v > 127 ? 127 : v < -127 ? -127 : v);
                 break;
+            case LIST_S8_FULL:
+                ((s8 *)vals)[idx] = (s8)(v > 127 ? 127 : v < -128 ? -128 : v);
+                break;
             case LIST_U8:
                 ((u8 *)vals)[idx] = (u8)(v > 255 ? 255 : v < 0 ? 0 : v);
                 break;

@@ -5,6 +5,8 @@
 
 // Every page's handlers, for the page table.
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/advanced/mixer_curves.h"
+#include "pages/128x64x1/advanced/mixer_limits.h"
 #include "pages/128x64x1/advanced/mixer_page.h"
 #include "pages/128x64x1/calibrate.h"
 #include "pages/128x64x1/chantest_page.h"
@@ -21,6 +23,7 @@
 #include "pages/128x64x1/telemtest_page.h"
 #include "pages/128x64x1/timer_page.h"
 #include "pages/128x64x1/toggle_select.h"
+#include "pages/128x64x1/trim_page.h"
 #include "pages/128x64x1/tx_configure.h"
 #include "pages/128x64x1/usb_page.h"
 #include "pages/128x64x1/voiceconfig_page.h"
@@ -48,7 +51,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_MIXER     */ {PAGE_MixerInit, PAGE_MixerEvent, NULL, "Mixer", PAGE_MixerResetState},
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config", PAGE_TelemconfigResetState},
-    /* PAGEID_TRIM      */ {NULL, NULL, NULL, "Trims", NULL},
+    /* PAGEID_TRIM      */ {PAGE_TrimInit, NULL, NULL, "Trims", PAGE_TrimResetState},
     /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
     /* PAGEID_VOICECFG  */ {PAGE_VoiceconfigInit, NULL, NULL, "Voice config", PAGE_VoiceconfigResetState},
     /* PAGEID_TXCFG     */ {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config", PAGE_TxConfigureResetState},
@@ -56,14 +59,14 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_TELEMMON  */ {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor", PAGE_TelemtestResetState},
     /* PAGEID_RANGE     */ {PAGE_RangeInit, NULL, PAGE_RangeExit, "Range Test", NULL},
     /* PAGEID_SPLASH    */ {PAGE_SplashInit, PAGE_SplashEvent, NULL, "Welcome", PAGE_SplashResetState},
-    /* PAGEID_EDITLIMIT */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_EDITLIMIT */ {PAGE_EditLimitsInit, NULL, NULL, "", PAGE_EditLimitsResetState},
     /* PAGEID_MIXTEMPL  */ {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, "", NULL},
-    /* PAGEID_EDITCURVE */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_EDITCURVE */ {PAGE_EditCurvesInit, NULL, NULL, "", NULL},
     /* PAGEID_LOADSAVE  */ {PAGE_LoadSaveInit, NULL, NULL, "", NULL},
     /* PAGEID_REORDER   */ {PAGE_ReorderInit, NULL, NULL, "", PAGE_ReorderResetState},
     /* PAGEID_LANGUAGE  */ {PAGE_LanguageInit, NULL, NULL, "", NULL},
     /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
-    /* PAGEID_TRIMEDIT  */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TRIMEDIT  */ {PAGE_TrimEditInit, NULL, NULL, "", NULL},
     /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
     /* PAGEID_PROTOCFG  */ {PAGE_ModelProtoInit, NULL, NULL, "", PAGE_ModelConfigResetState},
     /* PAGEID_TYPECFG   */ {PAGE_ModelConfigInit, NULL, NULL, "", NULL},

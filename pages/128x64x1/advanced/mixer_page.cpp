@@ -266,7 +266,7 @@ static void limit_cb(guiObject_t *obj, const void *data)
     (void)obj;
     unsigned ch = (unsigned)(uintptr_t)data;
     if (ch < NUM_OUT_CHANNELS)
-        PAGE_PushByID(PAGEID_EDITLIMIT, (int)ch);  // ignored while that page is not built
+        PAGE_PushByID(PAGEID_EDITLIMIT, (int)ch);
     else
         start_rename(ch);
 }

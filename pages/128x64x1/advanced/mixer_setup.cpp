@@ -539,7 +539,7 @@ static void select_cb(guiObject_t *obj, void *data)
     case IT_CURVE:
         if (selector_enabled(it) && CURVE_TYPE(&m->curve) > CURVE_FIXED) {
             mp.edit.curveptr = &m->curve;
-            PAGE_PushByID(PAGEID_EDITCURVE, 0);  // ignored while that page is not built
+            PAGE_PushByID(PAGEID_EDITCURVE, 0);
         }
         break;
     case IT_PAGE:
