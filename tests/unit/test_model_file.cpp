@@ -413,7 +413,7 @@ private:
         m->curve.type = type | (type != CURVE_NONE && Pick(0, 1) ? 0x80u : 0u);
         unsigned n = CURVE_NumPoints(&m->curve);
         for (unsigned i = 0; i < n; i++)
-            m->curve.points[i] = (s8)Pick(-127, 127);
+            m->curve.points[i] = (s8)Pick(-128, 127);
     }
     void RandomLimit(struct Limit *l)
     {
@@ -600,14 +600,15 @@ TEST_F(ModelFile, HandEditedAndDamagedInputs)
              EXPECT_EQ(Model.mixers[0].curve.points[12], 13);
              EXPECT_EQ(Model.mixers[0].scalar, 100);  // nothing written past the points
          }},
-        {"point values held to s8", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\npoints=300,-300\n",
-         "models/model7.ini:6: mixer points: 300 is outside -127..127, 127 is used\n"
-         "models/model7.ini:6: mixer points: -300 is outside -127..127, -127 is used\n"
+        {"point values held to s8", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\npoints=300,-300,-128\n",
+         "models/model7.ini:6: mixer points: 300 is outside -128..127, 127 is used\n"
+         "models/model7.ini:6: mixer points: -300 is outside -128..127, -128 is used\n"
          "models/model7.ini:6: mixer points: curve none has no points, not kept\n",
          false,
          [] {
              EXPECT_EQ(Model.mixers[0].curve.points[0], 127);
-             EXPECT_EQ(Model.mixers[0].curve.points[1], -127);
+             EXPECT_EQ(Model.mixers[0].curve.points[1], -128);
+             EXPECT_EQ(Model.mixers[0].curve.points[2], -128);
          }},
         {"numbers cut to field width", "[channel1]\ntemplate=simple\n[mixer]\nsrc=AIL\ndest=Ch1\nscalar=300\n",
          "models/model7.ini:6: mixer scalar: 300 does not fit -128..127, stored as 44\n", false, [] { EXPECT_EQ(Model.mixers[0].scalar, (s8)300); }},
