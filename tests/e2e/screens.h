@@ -123,3 +123,45 @@ inline std::string Taps(const std::string &b, int n)
         s += "tap " + b + "\n";
     return s;
 }
+
+// The shipped file system with the trainer model on a fixed ID, no splash
+// screen, and `page` (by name) as the first quick page: a long UP on the
+// main page opens it (QuickPageKeys).
+inline std::string QuickPageRoot(const std::string &page)
+{
+    std::string root = RootWithFixedId();
+    std::string tx = slurp(root + "/tx.ini");
+    size_t at = tx.find("splash_delay=");
+    tx.replace(at, tx.find('\n', at) - at, "splash_delay=0");
+    spit(root + "/tx.ini", tx);
+    SetQuickPage(root, page);
+    return root;
+}
+
+// The section of a model file from "[name]" to the next section other than
+// its mixers.
+inline std::string Section(const std::string &file, const std::string &name)
+{
+    size_t at = file.find("[" + name + "]");
+    if (at == std::string::npos)
+        return "";
+    size_t end = at;
+    do
+        end = file.find("\n[", end + 1);
+    while (end != std::string::npos && file.compare(end, 8, "\n[mixer]") == 0);
+    return file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The twelve values of the last "channels:" line of a run's output.
+inline std::vector<int> LastChannels(const std::string &out)
+{
+    std::vector<int> v;
+    size_t at = out.rfind("channels:");
+    if (at == std::string::npos)
+        return v;
+    std::istringstream in(out.substr(at + 9, out.find('\n', at) - at - 9));
+    int x;
+    while (in >> x)
+        v.push_back(x);
+    return v;
+}

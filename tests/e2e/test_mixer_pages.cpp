@@ -14,40 +14,7 @@ namespace {
 // and the mixer list as the first quick page.
 std::string MixerRoot()
 {
-    std::string root = RootWithFixedId();
-    std::string tx = slurp(root + "/tx.ini");
-    tx.replace(tx.find("splash_delay=35"), 15, "splash_delay=0");
-    spit(root + "/tx.ini", tx);
-    SetQuickPage(root, "Mixer");
-    return root;
-}
-
-// The section of `file` from "[name]" to the next section other than its
-// mixers.
-std::string Section(const std::string &file, const std::string &name)
-{
-    size_t at = file.find("[" + name + "]");
-    if (at == std::string::npos)
-        return "";
-    size_t end = at;
-    do
-        end = file.find("\n[", end + 1);
-    while (end != std::string::npos && file.compare(end, 8, "\n[mixer]") == 0);
-    return file.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-// The twelve values of the last "channels:" line.
-std::vector<int> LastChannels(const std::string &out)
-{
-    std::vector<int> v;
-    size_t at = out.rfind("channels:");
-    if (at == std::string::npos)
-        return v;
-    std::istringstream in(out.substr(at + 9, out.find('\n', at) - at - 9));
-    int x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
+    return QuickPageRoot("Mixer");
 }
 
 // Template Simple on Ch1 (an Expo&DR channel of the trainer), the source
