@@ -328,10 +328,17 @@ TEST_F(Pages, MenusHoldTheMenuTreeOfEachMixerMode)
             PAGE_ChangeByID(m.page, 0);
             ASSERT_EQ(PAGE_GetID(), m.page);
             auto &o = PAGE_Objects<menu_obj>();
+            // Every row, the list scrolled to each in turn (the model menu
+            // has more rows than the screen).
             Names shown;
-            for (int r = 0; r < SCROLLABLE_MAX_ROWS && (o.name[r].header.flags & OBJF_CONNECTED); r++) {
+            for (int row = 0; row < PAGE_MenuCount(m.menu); row++) {
+                guiObject_t *obj = GUI_ShowScrollableRowCol(&o.scrollable, row, 0);
+                int r = 0;
+                while (r < SCROLLABLE_MAX_ROWS && obj != &o.name[r].header)
+                    r++;
+                ASSERT_LT(r, SCROLLABLE_MAX_ROWS) << row;
                 shown.push_back(LabelText(&o.name[r]));
-                EXPECT_EQ(LabelText(&o.idx[r]), std::to_string(r + 1) + ".");
+                EXPECT_EQ(LabelText(&o.idx[r]), std::to_string(row + 1) + ".");
             }
             EXPECT_EQ(shown, built);
             EXPECT_EQ(PAGE_MenuCount(m.menu), (int)built.size());
