@@ -39,6 +39,13 @@ s32 scale_channel(int ch, s32 destMin, s32 destMax)
     return destMin + (s32)((s64)(v + 10000) * (destMax - destMin) / 20000);
 }
 
+s32 NRFPROTO_Scale(int ch, u8 num_channels, s32 destMin, s32 destMax)
+{
+    if (ch < 0 || ch >= num_channels)
+        return destMin + (destMax - destMin) / 2;
+    return scale_channel(ch, destMin, destMax);
+}
+
 int NRFPROTO_Switch(int ch, u8 num_channels)
 {
     return ch >= 0 && ch < num_channels && ch < NUM_OUT_CHANNELS && Channels[ch] > 0;
@@ -51,6 +58,26 @@ u32 NRFPROTO_Flags(const struct NRFProtoFlag *flags, int count, u8 num_channels)
         if (NRFPROTO_Switch(flags[i].ch, num_channels))
             bits |= flags[i].bit;
     return bits;
+}
+
+void NRFPROTO_HopChannels(u32 *lfsr, u8 *out, int n, u8 lo, u8 hi)
+{
+    const int span = hi >= lo ? hi - lo + 1 : 1;
+    if (n > span)
+        n = span;
+    for (int i = 0; i < n; i++) {
+        u32 r = NRFPROTO_IdentityNext(lfsr);
+        int c = lo + (int)((r >> 8) % (u32)span);
+        for (int tries = 0; tries < span; tries++) {
+            int taken = 0;
+            for (int j = 0; j < i; j++)
+                taken |= out[j] == c;
+            if (!taken)
+                break;
+            c = c >= lo + span - 1 ? lo : c + 1;
+        }
+        out[i] = (u8)c;
+    }
 }
 
 void NRFPROTO_ChipSetup(const struct NRFProtoSetup *s)

@@ -71,12 +71,22 @@ s32 scale_channel(int ch, s32 destMin, s32 destMax);
 // return-home, rate...): on when channel `ch` is within `num_channels` (the
 // member's count, from NRFPROTO_NumChannels) and Channels[ch] > 0.
 int NRFPROTO_Switch(int ch, u8 num_channels);
+// scale_channel() for a channel within `num_channels` (the member's count);
+// a channel at or beyond the count reads as centre (value 0), so a member
+// never reads a channel the model does not send.
+s32 NRFPROTO_Scale(int ch, u8 num_channels, s32 destMin, s32 destMax);
 // A flag table: `bit` is set in the result when NRFPROTO_Switch(ch, ...).
 struct NRFProtoFlag {
     u8 ch;
     u32 bit;
 };
 u32 NRFPROTO_Flags(const struct NRFProtoFlag *flags, int count, u8 num_channels);
+
+// ---- Hop lists -----------------------------------------------------------------
+// `n` distinct RF channels in lo..hi (n at most hi - lo + 1), each cut from
+// one more identity step: channel i is lo + (step >> 8) % (hi - lo + 1),
+// moved up (wrapping to lo) past channels already taken.
+void NRFPROTO_HopChannels(u32 *lfsr, u8 *out, int n, u8 lo, u8 hi);
 
 // ---- Chip set-up -------------------------------------------------------------------
 // The register writes every member starts its chip set-up with, in this

@@ -4,6 +4,8 @@
 // the bind announcement and the bounded sent check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
@@ -112,6 +114,46 @@ TEST_F(NrfCommon, ChannelCountAndSwitchesStayWithinTheModelsChannels)
     EXPECT_EQ(NRFPROTO_Flags(flags, 4, 12), 0x111u);
     EXPECT_EQ(NRFPROTO_Flags(flags, 4, 4), 0x11u);
     EXPECT_EQ(NRFPROTO_Flags(flags, 4, 0), 0u);
+}
+
+TEST_F(NrfCommon, ScaleReadsCentreBeyondTheChannelCount)
+{
+    Channels[5] = 10000;
+    Channels[6] = -10000;
+    EXPECT_EQ(NRFPROTO_Scale(5, 6, 0, 255), 255);
+    EXPECT_EQ(NRFPROTO_Scale(6, 6, 0, 255), 127);    // channel 7 of a 6-channel model
+    EXPECT_EQ(NRFPROTO_Scale(6, 7, 0, 255), 0);
+    EXPECT_EQ(NRFPROTO_Scale(6, 6, 1000, 2000), 1500);
+    EXPECT_EQ(NRFPROTO_Scale(6, 6, -127, 127), 0);
+    EXPECT_EQ(NRFPROTO_Scale(6, 6, 255, 0), 128);    // reversed: the same centre as scale_channel
+    EXPECT_EQ(NRFPROTO_Scale(-1, 12, 0, 1000), 500);
+    EXPECT_EQ(NRFPROTO_Scale(12, 255, 0, 1000), 500);
+}
+
+TEST_F(NrfCommon, HopChannelsAreDistinctAndCutFromTheIdentity)
+{
+    // Each channel from one more step: lo + (step >> 8) % span, moved up
+    // past the channels taken (wrapping to lo).
+    u32 lfsr = 0x12345678, check = lfsr;
+    u8 hops[20];
+    NRFPROTO_HopChannels(&lfsr, hops, 20, 10, 79);
+    std::vector<u8> want;
+    for (int i = 0; i < 20; i++) {
+        u8 c = (u8)(10 + (NRFPROTO_IdentityNext(&check) >> 8) % 70);
+        while (std::find(want.begin(), want.end(), c) != want.end())
+            c = c == 79 ? 10 : (u8)(c + 1);
+        want.push_back(c);
+    }
+    EXPECT_EQ(std::vector<u8>(hops, hops + 20), want);
+    EXPECT_EQ(lfsr, check);  // one step per channel
+    // Every channel of a span taken once; a count above the span is cut to it.
+    lfsr = 1;
+    u8 all[8] = {0};
+    NRFPROTO_HopChannels(&lfsr, all, 8, 3, 6);
+    std::vector<u8> got(all, all + 4);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<u8>{3, 4, 5, 6}));
+    EXPECT_EQ(std::vector<u8>(all + 4, all + 8), (std::vector<u8>{0, 0, 0, 0}));
 }
 
 TEST_F(NrfCommon, ChipSetupPowerAndStop)

@@ -1,0 +1,589 @@
+// SLT, HiSky, YD717, SymaX, CFlie, H377 and HM830 on the virtual clock at
+// real rate (the SPI log in microseconds), over the radio bench's nRF24L01
+// model: what each member fixes (payload size, period, bind count or
+// handshake, bit rate and address width written to the chip, hop-list
+// size, the identity for a fixed and an automatic ID), data packets worked
+// out by hand against the documented layouts, the handshakes completed by
+// an injected acknowledgement or reply, and the echo bus never holding a
+// member for ever.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "common.h"
+#include "emu_clock.h"
+#include "protocol/interface.h"
+#include "protocol/nrf24l01_common.h"
+#include "radio.h"
+#include "spi_log.h"
+#include "telemetry.h"
+#include "test_support.h"
+
+using Bytes = std::vector<u8>;
+
+namespace {
+
+// A packet written to the chip with the chip's settings at that moment.
+struct AirPkt {
+    unsigned us;
+    u8 ch;       // RF_CH
+    u8 rate;     // RF_SETUP AND 0x28: 0x20 250 kbps, 0x00 1 Mbps, 0x08 2 Mbps
+    u8 aw;       // SETUP_AW
+    u8 en_aa;    // EN_AA
+    Bytes addr;  // TX_ADDR
+    Bytes data;
+};
+
+// Follows the chip's registers through the SPI log (the register writes
+// between the two bank switches of a BK2421 probe go to bank 1 and are
+// left out) and collects the packets written.
+struct ChipTrace {
+    u8 reg[0x20] = {};
+    Bytes tx_addr = Bytes(5, 0xE7);
+    int bank = 0;
+    std::vector<AirPkt> pkts;
+
+    void Feed(const std::vector<SpiTxn> &txns)
+    {
+        for (auto &t : txns) {
+            EXPECT_EQ(t.chip, "NRF24L01");
+            const Bytes &b = t.bytes;
+            if (b.empty())
+                continue;
+            if (b.size() == 2 && b[0] == 0x50 && b[1] == 0x53) {
+                bank ^= 1;
+            } else if (b[0] >= 0x20 && b[0] < 0x40 && b.size() >= 2 && !bank) {
+                u8 r = b[0] & 0x1F;
+                if (r == 0x10)
+                    tx_addr = Bytes(b.begin() + 1, b.end());
+                else
+                    reg[r] = b[1];
+            } else if (b[0] == 0xA0) {
+                pkts.push_back({t.ms, reg[5], (u8)(reg[6] & 0x28), reg[3], reg[1], tx_addr,
+                                Bytes(b.begin() + 1, b.end())});
+            }
+        }
+    }
+    // The packets of `len` bytes (any length for 0) to `addr`, from
+    // packet `from` on.
+    std::vector<AirPkt> To(const Bytes &addr, unsigned len = 0, size_t from = 0) const
+    {
+        std::vector<AirPkt> out;
+        for (size_t i = from; i < pkts.size(); i++)
+            if (pkts[i].addr == addr && (!len || pkts[i].data.size() == len))
+                out.push_back(pkts[i]);
+        return out;
+    }
+};
+
+class NrfToys : public ::testing::Test {
+protected:
+    SpiLogCapture log;
+    ChipTrace chip;
+    bool receiver = false;  // acknowledge every packet (keep the queue full)
+    unsigned ack_depth = EMU_RADIO_QUEUE;  // acknowledgements kept queued
+
+    void SetUp() override
+    {
+        TEST_ResetFirmware();
+        EMU_ClockSetVirtual(1, 0);
+        EMU_ClockSetProtocolMicros(1);
+        CLOCK_Init();
+        Advance(100);  // the tick runs from 100 ms after CLOCK_Init
+        Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAA;
+        Transmitter.module_enable[NRF24L01].pin = 1 << 13;
+        Model.num_channels = 12;
+        Model.tx_power = TXPOWER_150mW;
+    }
+    void TearDown() override
+    {
+        PROTOCOL_DeInit();
+        EMU_RadioSetTxHook(nullptr);
+        EMU_ClockSetProtocolMicros(0);
+    }
+    static void Advance(unsigned ms)
+    {
+        for (unsigned i = 0; i < ms; i++)
+            EMU_ClockAdvance();
+    }
+    void Start(int protocol, u32 fixed_id, const std::vector<std::pair<int, int>> &opts = {})
+    {
+        PROTOCOL_DeInit();
+        Model.protocol = (u8)protocol;
+        Model.fixed_id = fixed_id;
+        for (auto &o : Model.proto_opts)
+            o = 0;
+        for (auto &o : opts)
+            Model.proto_opts[o.first] = (s16)o.second;
+        log.Take();
+        chip = ChipTrace();
+        PROTOCOL_Init(1);
+        chip.Feed(log.Take());
+    }
+    // `ms` milliseconds of the clock (1000 us each), the packets traced.
+    void Run(unsigned ms)
+    {
+        for (unsigned i = 0; i < ms; i++) {
+            while (receiver && EMU_RadioQueued(NRF24L01) < ack_depth)
+                EMU_RadioInject(NRF24L01, nullptr, 0);
+            Advance(1);
+        }
+        chip.Feed(log.Take());
+    }
+    // Runs until the next packet of `len` bytes to `addr` (at most `ms`)
+    // and returns its bytes.
+    Bytes Next(const Bytes &addr, unsigned len, unsigned ms = 100)
+    {
+        size_t from = chip.pkts.size();
+        for (unsigned i = 0; i < ms; i += 5) {
+            Run(5);
+            auto p = chip.To(addr, len, from);
+            if (!p.empty())
+                return p.front().data;
+        }
+        ADD_FAILURE() << "no packet";
+        return {};
+    }
+};
+
+// The identity every member cuts from: the common LFSR for `fixed_id`.
+u32 Seed(u32 fixed_id)
+{
+    u32 keep = Model.fixed_id;
+    Model.fixed_id = fixed_id;
+    u32 l = NRFPROTO_IdentitySeed();
+    Model.fixed_id = keep;
+    return l;
+}
+Bytes Low4(u32 l) { return {(u8)l, (u8)(l >> 8), (u8)(l >> 16), (u8)(l >> 24)}; }
+// Four bytes of the identity and the low byte of one more step.
+Bytes FourAndNext(u32 fixed_id)
+{
+    u32 l = Seed(fixed_id);
+    Bytes a = Low4(l);
+    a.push_back((u8)NRFPROTO_IdentityNext(&l));
+    return a;
+}
+// The hop channels cut after `steps` identity steps.
+Bytes Hops(u32 fixed_id, int steps, int n, u8 lo, u8 hi)
+{
+    u32 l = Seed(fixed_id);
+    for (int i = 0; i < steps; i++)
+        NRFPROTO_IdentityNext(&l);
+    u8 h[32];
+    NRFPROTO_HopChannels(&l, h, n, lo, hi);
+    return Bytes(h, h + n);
+}
+Bytes H377Hops(u8 set)
+{
+    Bytes h;
+    for (int i = 0; i < 20; i++)
+        h.push_back((u8)(10 + (23 * set + 17 * i) % 71));
+    return h;
+}
+
+// Channels in the order they are first used.
+Bytes FirstUse(const std::vector<AirPkt> &p)
+{
+    Bytes order;
+    for (auto &x : p)
+        if (std::find(order.begin(), order.end(), x.ch) == order.end())
+            order.push_back(x.ch);
+    return order;
+}
+
+std::string Hex(const Bytes &b)
+{
+    std::string s;
+    char t[4];
+    for (u8 x : b) {
+        snprintf(t, sizeof(t), "%02x ", x);
+        s += t;
+    }
+    return s;
+}
+
+enum BindKind { BIND_NONE, BIND_COUNTED, BIND_HANDSHAKE };
+
+const Bytes E7 = Bytes(5, 0xE7);
+
+// What each member fixes, checked over the chip model with no fixed ID.
+struct Member {
+    const char *name;
+    int protocol;
+    std::vector<std::pair<int, int>> opts;
+    unsigned data_len;
+    unsigned period;   // us between data packets (SLT: from frame to frame)
+    u8 rate;           // RF_SETUP rate bits
+    u8 aw;             // SETUP_AW (2: 4-byte, 3: 5-byte addresses)
+    unsigned hops;     // channels the data packets use
+    BindKind bind;
+    unsigned bind_count;  // counted binds: bind packets
+    u32 dialog_ms;        // counted binds: the dialog's time at start
+    Bytes bind_addr;      // where bind packets go
+    unsigned bind_len;
+    unsigned run_ms;      // how long the bind (or, handshakes, the silence) is run
+    std::function<Bytes(u32)> data_addr;  // the data address for a fixed ID
+    std::function<Bytes(u32)> hop_list;   // the hop list in order of use
+};
+
+std::vector<Member> Members()
+{
+    return {
+        {"SLT", PROTOCOL_SLT, {}, 7, 22000, 0x20, 2, 15, BIND_NONE, 0, 0, {0x7E, 0xB8, 0x63, 0xA9}, 4, 2300,
+         [](u32 id) { return Low4(Seed(id)); }, [](u32 id) { return Hops(id, 0, 15, 3, 75); }},
+        {"HiSky", PROTOCOL_HiSky, {}, 10, 900, 0x00, 3, 20, BIND_COUNTED, 5, 8000, {0x12, 0x23, 0x23, 0x45, 0x78},
+         10, 8200, FourAndNext, [](u32 id) { return Hops(id, 1, 20, 10, 79); }},
+        {"HiSky HK310", PROTOCOL_HiSky, {{0, 1}}, 10, 900, 0x00, 3, 20, BIND_COUNTED, 5, 8000,
+         {0x12, 0x23, 0x23, 0x45, 0x78}, 10, 8200, FourAndNext, [](u32 id) { return Hops(id, 1, 20, 10, 79); }},
+        {"YD717", PROTOCOL_YD717, {}, 8, 1000, 0x00, 3, 1, BIND_HANDSHAKE, 5, 0, Bytes(5, 0x65), 8, 60, FourAndNext,
+         [](u32) { return Bytes{0x3C}; }},
+        {"YD717 Ni Hui", PROTOCOL_YD717, {{0, 3}}, 9, 1000, 0x00, 3, 1, BIND_HANDSHAKE, 5, 0, Bytes(5, 0x65), 9, 60,
+         FourAndNext, [](u32) { return Bytes{0x3C}; }},
+        {"YD717 no A.ACK", PROTOCOL_YD717, {{1, 1}}, 8, 1000, 0x00, 3, 1, BIND_COUNTED, 5, 5, Bytes(5, 0x65), 8, 100,
+         FourAndNext, [](u32) { return Bytes{0x3C}; }},
+        {"SymaX", PROTOCOL_SymaX, {}, 10, 4000, 0x20, 3, 4, BIND_COUNTED, 4, 17, {0xAB, 0xAC, 0xAD, 0xAE, 0xAF}, 10,
+         120,
+         [](u32 id) {
+             Bytes a = Low4(Seed(id));
+             a.push_back(0xA2);
+             return a;
+         },
+         [](u32 id) { return Hops(id, 0, 4, 10, 75); }},
+        {"SymaX5C", PROTOCOL_SymaX, {{0, 1}}, 16, 4000, 0x00, 3, 4, BIND_COUNTED, 4, 17,
+         {0xAB, 0xAC, 0xAD, 0xAE, 0xAF}, 16, 120,
+         [](u32 id) {
+             Bytes a = Low4(Seed(id));
+             a.push_back(0xA2);
+             return a;
+         },
+         [](u32 id) { return Hops(id, 0, 4, 10, 75); }},
+        {"CFlie", PROTOCOL_CFlie, {}, 15, 10000, 0x20, 3, 1, BIND_HANDSHAKE, 0, 0, E7, 1, 60,
+         [](u32) { return E7; }, nullptr},
+        {"CFlie CPPM", PROTOCOL_CFlie, {{1, 1}}, 27, 10000, 0x20, 3, 1, BIND_HANDSHAKE, 0, 0, E7, 1, 60,
+         [](u32) { return E7; }, nullptr},
+        {"H377", PROTOCOL_H377, {}, 10, 900, 0x00, 3, 20, BIND_COUNTED, 5, 8000, {0x55, 0x37, 0x7A, 0x0C, 0xE1}, 10,
+         8200, FourAndNext, [](u32 id) { return H377Hops((u8)((id ? id : Seed(0)) % 9)); }},
+        {"HM830", PROTOCOL_HM830, {}, 7, 14000, 0x00, 3, 1, BIND_HANDSHAKE, 0, 0, {0x35, 0xC2, 0x8D, 0x61, 0x47}, 7,
+         300, FourAndNext, [](u32 id) { return Hops(id, 1, 1, 5, 74); }},
+    };
+}
+
+}  // namespace
+
+// Over the chip model, without a fixed ID: the bind announcement and the
+// bind packets (counted: their number; handshake: the dialog stays open
+// while no receiver answers and closes once one acknowledges), then the
+// data packets' size, spacing, bit rate, address width and hop list.
+TEST_F(NrfToys, WhatEachMemberFixes)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    for (const Member &m : Members()) {
+        SCOPED_TRACE(m.name);
+        receiver = false;
+        EMU_RadioReset();
+        Start(m.protocol, 0, m.opts);
+        const u32 dialog = PROTOCOL_Binding();
+        EXPECT_EQ(dialog, m.bind == BIND_NONE ? 0u : m.bind == BIND_COUNTED ? m.dialog_ms : 0xFFFFFFFFu);
+        Run(m.run_ms);
+        size_t data_from = 0;
+        if (m.bind == BIND_HANDSHAKE) {
+            EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);  // nobody answered
+            EXPECT_GE(chip.To(m.bind_addr, m.bind_len).size(), 1u);
+            receiver = true;
+            data_from = chip.pkts.size();
+            Run(m.period / 10 + 40);  // the handshake, then ten periods of data
+            receiver = false;
+        }
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+        auto bind = chip.To(m.bind_addr, m.bind_len);
+        if (m.bind == BIND_COUNTED) {
+            EXPECT_EQ(bind.size(), m.bind_count);
+        } else if (m.bind == BIND_NONE) {
+            // SLT: a bind packet before frames 0 and 100, 300 data packets apart.
+            ASSERT_EQ(bind.size(), 2u);
+            auto between = chip.To(m.data_addr(0), m.data_len);
+            size_t n = std::count_if(between.begin(), between.end(),
+                                     [&](const AirPkt &p) { return p.us > bind[0].us && p.us < bind[1].us; });
+            EXPECT_EQ(n, 300u);
+            EXPECT_EQ(bind[1].us - bind[0].us, 100u * 22000u);
+        }
+        for (auto &b : bind) {
+            EXPECT_EQ(b.rate, m.rate);
+            EXPECT_EQ(b.aw, m.aw);
+        }
+
+        // Data: everything to the data address of the data size (a
+        // handshake's from the first after the receiver answered on).
+        auto all = chip.To(m.data_addr(0), m.data_len);
+        auto data = chip.To(m.data_addr(0), m.data_len, data_from);
+        if (m.bind == BIND_HANDSHAKE && data.size() > 2)
+            data.erase(data.begin(), data.begin() + 2);
+        ASSERT_GE(data.size(), 8u);
+        for (auto &p : chip.pkts) {
+            if (p.addr == m.data_addr(0) && p.data.size() != m.bind_len) {
+                EXPECT_EQ(p.data.size(), m.data_len) << Hex(p.data);
+            }
+        }
+        for (size_t i = 1; i < data.size(); i++) {
+            unsigned gap = data[i].us - data[i - 1].us;
+            if (m.protocol == PROTOCOL_SLT) {  // a packet, two repeats, a gap
+                EXPECT_EQ(gap, i % 3 == 0 ? 20000u : 1000u) << i;
+            } else {
+                EXPECT_EQ(gap, m.period) << i;
+            }
+        }
+        for (auto &p : data) {
+            EXPECT_EQ(p.rate, m.rate);
+            EXPECT_EQ(p.aw, m.aw);
+        }
+        Bytes used = FirstUse(all);
+        EXPECT_EQ(used.size(), m.hops) << Hex(used);
+        if (m.hop_list) {
+            EXPECT_EQ(used, m.hop_list(0)) << Hex(used);
+        }
+    }
+}
+
+// The identity: without a fixed ID every start derives the same address
+// and hop list; a fixed ID gives the address and hop list the documented
+// rule cuts from it.
+TEST_F(NrfToys, IdentityForAFixedAndAnAutomaticId)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    for (const Member &m : Members()) {
+        if (m.protocol == PROTOCOL_CFlie)
+            continue;  // no identity: CFlieFixedIdIsRateAndChannel
+        SCOPED_TRACE(m.name);
+        // Past the 50 ms start and the hop list used once.
+        const unsigned ms = m.protocol == PROTOCOL_SLT ? 450 : m.protocol == PROTOCOL_SymaX ? 120 : m.protocol == PROTOCOL_HM830 ? 110 : 90;
+        std::vector<Bytes> addrs, lists;
+        for (u32 id : {0u, 0u, 0x12345678u, 5u}) {
+            receiver = true;
+            EMU_RadioReset();
+            Start(m.protocol, id, m.opts);
+            Run(ms);
+            PROTOCOL_DeInit();
+            Run(20);
+            auto data = chip.To(m.data_addr(id), m.data_len);
+            ASSERT_GE(data.size(), 2u) << id;
+            Bytes used = FirstUse(data);
+            EXPECT_EQ(used, m.hop_list(id)) << id << ": " << Hex(used);
+            addrs.push_back(m.data_addr(id));
+            lists.push_back(used);
+            // Nothing else but bind packets goes anywhere else.
+            for (auto &p : chip.pkts)
+                EXPECT_TRUE(p.addr == m.data_addr(id) || p.addr == m.bind_addr) << Hex(p.addr);
+        }
+        EXPECT_EQ(addrs[0], addrs[1]);
+        EXPECT_EQ(lists[0], lists[1]);
+        EXPECT_NE(addrs[0], addrs[2]);
+        EXPECT_NE(addrs[2], addrs[3]);
+        if (m.hops > 1) {
+            EXPECT_NE(lists[2], lists[3]);
+        }
+    }
+}
+
+// Data packets for known channel values, worked out by hand from the
+// layouts in the protocol files' headers (and README). Channels 1..12:
+const s32 known[12] = {2000, -7000, -10000, 10000, 5000, -3000, 10000, -1, 1, 10000, 10000, 10000};
+
+TEST_F(NrfToys, DataPacketsFollowTheDocumentedLayouts)
+{
+    struct Case {
+        const char *name;
+        int protocol;
+        std::vector<std::pair<int, int>> opts;
+        u8 num_channels;
+        std::vector<std::pair<int, s32>> changed;  // channel index, value
+        Bytes expect;
+    } cases[] = {
+        // v = (value + 10000) x 1023 / 20000: 613 = 0x265, 153 = 0x99, 0,
+        // 1023; high bits 2, 0, 0, 3 = 0xC2; Ch5 191, Ch6 89 of 255.
+        {"SLT", PROTOCOL_SLT, {}, 6, {}, {0x65, 0x99, 0x00, 0xFF, 0xC2, 0xBF, 0x59}},
+        {"SLT 4 channels", PROTOCOL_SLT, {}, 4, {}, {0x65, 0x99, 0x00, 0xFF, 0xC2, 0x7F, 0x7F}},
+        // Of 1000: 600, 150, 0, 1000, 750, 350, 1000 and the centre 500 for
+        // slot 8 (seven channels at most).
+        {"HiSky", PROTOCOL_HiSky, {}, 12, {}, {0x58, 0x96, 0x00, 0xE8, 0xEE, 0x5E, 0xE8, 0xF4, 0xC2, 0x76}},
+        {"HiSky HK310", PROTOCOL_HiSky, {{0, 1}}, 7, {}, {0xE8, 0x03, 0x40, 0x06, 0xD6, 0x06, 0x00, 0x00, 0x00, 0x0D}},
+        // Of 255: throttle 0, rudder 255, elevator 38, aileron 153; flags
+        // Ch5 0x01, Ch7 0x04, Ch9 0x10.
+        {"YD717", PROTOCOL_YD717, {}, 9, {}, {0x00, 0xFF, 0x26, 0x99, 0x40, 0x40, 0x40, 0x15}},
+        {"YD717 5 channels", PROTOCOL_YD717, {}, 5, {}, {0x00, 0xFF, 0x26, 0x99, 0x40, 0x40, 0x40, 0x01}},
+        {"YD717 Sky Wlkr", PROTOCOL_YD717, {{0, 1}}, 9, {}, {0x00, 0xFF, 0x99, 0x26, 0x40, 0x40, 0x40, 0x15}},
+        {"YD717 XinXun", PROTOCOL_YD717, {{0, 2}}, 9, {}, {0x00, 0x00, 0x26, 0x66, 0x40, 0x40, 0x40, 0x15}},
+        {"YD717 Ni Hui", PROTOCOL_YD717, {{0, 3}}, 9, {}, {0x00, 0xFF, 0x26, 0x99, 0x40, 0x40, 0x40, 0x15, 0x93}},
+        {"YD717 SymaX4", PROTOCOL_YD717, {{0, 4}}, 9, {}, {0x00, 0xFF, 0x26, 0x99, 0x40, 0x40, 0x40, 0x15, 0x6A}},
+        // Sign-magnitude of -127..127: elevator -89 = 0xD9, rudder 127,
+        // aileron 25; picture, low rate, flip, headless.
+        {"SymaX", PROTOCOL_SymaX, {}, 9, {}, {0x00, 0xD9, 0x7F, 0x19, 0x40, 0x40, 0x40, 0x80, 0x00, 0xD4}},
+        {"SymaX5C", PROTOCOL_SymaX, {{0, 1}}, 9, {},
+         {0x00, 0x7F, 0xD9, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 0x7A}},
+        // Roll 4.0, pitch -14.0, yaw 200.0, thrust 0 (throttle low, and
+        // held by Ch5); then throttle centred without the hold: 32767.
+        {"CFlie RPYT", PROTOCOL_CFlie, {}, 5, {},
+         {0x30, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x60, 0xC1, 0x00, 0x00, 0x48, 0x43, 0x00, 0x00}},
+        {"CFlie RPYT thrust", PROTOCOL_CFlie, {}, 5, {{2, 0}, {4, -5000}},
+         {0x30, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x60, 0xC1, 0x00, 0x00, 0x48, 0x43, 0xFF, 0x7F}},
+        {"CFlie RPYT hold", PROTOCOL_CFlie, {}, 5, {{2, 0}},
+         {0x30, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x60, 0xC1, 0x00, 0x00, 0x48, 0x43, 0x00, 0x00}},
+        // 1000..2000: 1600, 1150, 2000 (yaw), 1000 (thrust), then Ch5..Ch12
+        // 1750, 1350, 2000, 1499, 1500, 2000, 2000, 2000.
+        {"CFlie CPPM", PROTOCOL_CFlie, {{1, 1}}, 12, {},
+         {0x70, 0x03, 0x08, 0x40, 0x06, 0x7E, 0x04, 0xD0, 0x07, 0xE8, 0x03, 0xD6, 0x06, 0x46, 0x05,
+          0xD0, 0x07, 0xDB, 0x05, 0xDC, 0x05, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07}},
+        {"CFlie CPPM 6 channels", PROTOCOL_CFlie, {{1, 1}}, 6, {},
+         {0x70, 0x03, 0x02, 0x40, 0x06, 0x7E, 0x04, 0xD0, 0x07, 0xE8, 0x03, 0xD6, 0x06, 0x46, 0x05}},
+        // Of 1023: 613, 153, 0, 1023, 767, 358; high bits 0xC2, 0x06.
+        {"H377", PROTOCOL_H377, {}, 6, {}, {0x65, 0x99, 0x00, 0xFF, 0xFF, 0x66, 0xC2, 0x06, 0x00, 0x2A}},
+        // TAER of 255: 153, 38, 0, 255; turbo.
+        {"HM830", PROTOCOL_HM830, {}, 5, {}, {0x99, 0x26, 0x00, 0xFF, 0x01, 0x00, 0xBF}},
+    };
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    const auto members = Members();
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Member *m = nullptr;
+        for (auto &x : members)
+            if (x.protocol == c.protocol && !m)
+                m = &x;
+        for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+            Channels[i] = known[i];
+        for (auto &ch : c.changed)
+            Channels[ch.first] = ch.second;
+        Model.num_channels = c.num_channels;
+        EMU_RadioReset();
+        Start(c.protocol, 0, c.opts);
+        EXPECT_EQ(Hex(Next(m->data_addr(0), (unsigned)c.expect.size(), 300)), Hex(c.expect));
+    }
+}
+
+// Past the model's channel count (and a hand-edited count past 12) no
+// member reads a channel beyond min(count, its maximum, 12).
+TEST_F(NrfToys, ChannelsStayWithinTheCountAndTheMaximum)
+{
+    struct Case {
+        const char *name;
+        int protocol;
+        std::vector<std::pair<int, int>> opts;
+        u8 num_channels;
+        unsigned len;
+        Bytes expect;
+    } cases[] = {
+        {"HiSky 40", PROTOCOL_HiSky, {}, 40, 10, {0x58, 0x96, 0x00, 0xE8, 0xEE, 0x5E, 0xE8, 0xF4, 0xC2, 0x76}},
+        {"HiSky 3", PROTOCOL_HiSky, {}, 3, 10, {0x58, 0x96, 0x00, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0x42, 0x55}},
+        {"SymaX 40", PROTOCOL_SymaX, {}, 40, 10, {0x00, 0xD9, 0x7F, 0x19, 0x40, 0x40, 0x40, 0x80, 0x00, 0xD4}},
+        {"SymaX 6", PROTOCOL_SymaX, {}, 6, 10, {0x00, 0xD9, 0x7F, 0x19, 0x00, 0x40, 0x40, 0x00, 0x00, 0x14}},
+        {"CFlie CPPM 40", PROTOCOL_CFlie, {{1, 1}}, 40, 27, {}},
+        {"CFlie RPYT 40", PROTOCOL_CFlie, {}, 40, 15, {}},
+        {"H377 40", PROTOCOL_H377, {}, 40, 10, {0x65, 0x99, 0x00, 0xFF, 0xFF, 0x66, 0xC2, 0x06, 0x00, 0x2A}},
+        {"HM830 4", PROTOCOL_HM830, {}, 4, 7, {0x99, 0x26, 0x00, 0xFF, 0x00, 0x00, 0xBE}},
+        {"YD717 40", PROTOCOL_YD717, {}, 40, 8, {0x00, 0xFF, 0x26, 0x99, 0x40, 0x40, 0x40, 0x15}},
+        {"SLT 40", PROTOCOL_SLT, {}, 40, 7, {0x65, 0x99, 0x00, 0xFF, 0xC2, 0xBF, 0x59}},
+    };
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    const auto members = Members();
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes addr = c.protocol == PROTOCOL_CFlie ? E7 : Bytes{};
+        for (auto &x : members)
+            if (x.protocol == c.protocol && addr.empty())
+                addr = x.data_addr(0);
+        for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+            Channels[i] = known[i];
+        Model.num_channels = c.num_channels;
+        EMU_RadioReset();
+        Start(c.protocol, 0, c.opts);
+        Bytes got = Next(addr, c.protocol == PROTOCOL_CFlie ? c.len : 0, 300);  // CFlie: not a search packet
+        EXPECT_EQ(got.size(), c.len);
+        if (!c.expect.empty()) {
+            EXPECT_EQ(Hex(got), Hex(c.expect));
+        }
+    }
+}
+
+// A changed power reaches the chip while data flows (at the latest when
+// the hop list wraps).
+TEST_F(NrfToys, PowerChangesAreApplied)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    for (const Member &m : Members()) {
+        SCOPED_TRACE(m.name);
+        EMU_RadioReset();
+        Model.tx_power = TXPOWER_150mW;
+        Start(m.protocol, 0x777, m.opts);
+        Run(150);
+        EXPECT_EQ(chip.reg[6] & 0x06, 0x06);  // level 3
+        Model.tx_power = TXPOWER_100uW;
+        Run(400);
+        EXPECT_EQ(chip.reg[6] & 0x06, 0x00);
+        EXPECT_EQ(chip.reg[6] & 0x28, m.rate);  // the rate bits kept
+    }
+}
+
+TEST_F(NrfToys, CommandAnswers)
+{
+    struct Case {
+        int protocol;
+        int numchan, defchan, autobind;
+        ProtoOptions opts;
+        int telemetry;
+    } cases[] = {
+        {PROTOCOL_SLT, 6, 6, 1, nullptr, PROTO_TELEM_UNSUPPORTED},
+        {PROTOCOL_HiSky, 7, 6, 0, hisky_opts, PROTO_TELEM_UNSUPPORTED},
+        {PROTOCOL_YD717, 9, 5, 1, yd717_opts, PROTO_TELEM_UNSUPPORTED},
+        {PROTOCOL_SymaX, 9, 6, 1, symax_opts, PROTO_TELEM_UNSUPPORTED},
+        {PROTOCOL_CFlie, 5, 5, 0, cflie_opts, PROTO_TELEM_OFF},
+        {PROTOCOL_H377, 6, 6, 0, nullptr, PROTO_TELEM_UNSUPPORTED},
+        {PROTOCOL_HM830, 5, 5, 1, nullptr, PROTO_TELEM_UNSUPPORTED},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(ProtocolNames[c.protocol]);
+        Model.protocol = (u8)c.protocol;
+        PROTOCOL_Load(1);
+        EXPECT_EQ(PROTOCOL_NumChannels(), c.numchan);
+        EXPECT_EQ(PROTOCOL_DefaultNumChannels(), c.defchan);
+        EXPECT_EQ(PROTOCOL_AutoBindEnabled(), c.autobind);
+        EXPECT_EQ(PROTOCOL_GetOptions(), c.opts);
+        EXPECT_EQ(PROTOCOL_GetTelemetryState(), c.telemetry);
+        Model.fixed_id = 4321;
+        EXPECT_EQ(PROTOCOL_CurrentID(), 4321u);
+        Model.fixed_id = 0;
+        // Stop: the timer stopped and the chip reset (CFlie: powered down).
+        Start(c.protocol, 0);
+        log.Take();
+        PROTO_Cmds = nullptr;
+        PROTOCOL_Load(1);
+        proto_result_t r = PROTO_Cmds(PROTOCMD_DEINIT);
+        std::vector<Bytes> f;
+        for (auto &t : log.Take())
+            f.push_back(t.bytes);
+        if (c.protocol == PROTOCOL_CFlie) {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(f, (std::vector<Bytes>{{0x20, 0x00}}));
+            EXPECT_EQ(PROTO_Cmds(PROTOCMD_RESET), 0);
+        } else {
+            EXPECT_EQ(r, 1);
+            EXPECT_EQ(f, (std::vector<Bytes>{{0xE1}, {0xE2}, {0xFF}, {0x07, 0xFF}, {0x20, 0x08}}));
+        }
+        Run(100);
+        EXPECT_TRUE(chip.pkts.empty());
+    }
+    // CFlie: twelve channels and telemetry with CPPM and a telemetry choice.
+    Model.protocol = PROTOCOL_CFlie;
+    Model.proto_opts[1] = 1;
+    Model.proto_opts[0] = 2;
+    PROTOCOL_Load(1);
+    EXPECT_EQ(PROTOCOL_NumChannels(), 12);
+    EXPECT_EQ(PROTOCOL_GetTelemetryState(), PROTO_TELEM_ON);
+    EXPECT_EQ(PROTOCOL_GetTelemetryType(), TELEM_DSM);
+    EXPECT_EQ(PROTOCOL_TelemetryFamily(PROTOCOL_CFlie), TELEM_DSM);
+    EXPECT_EQ(PROTOCOL_TelemetryFamily(PROTOCOL_SymaX), -1);
+}
