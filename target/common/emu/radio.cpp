@@ -27,6 +27,7 @@ struct RxQueue {
 static struct RxQueue queues[NUM_CHIPS];
 static u8 rssi[NUM_CHIPS][256];
 static EmuRadioTxHook tx_hook;
+static u8 dead[NUM_CHIPS];
 
 static int valid(int module) { return module >= 0 && module < NUM_CHIPS; }
 
@@ -34,6 +35,7 @@ void EMU_RadioReset(void)
 {
     memset(queues, 0, sizeof(queues));
     memset(rssi, 0, sizeof(rssi));
+    memset(dead, 0, sizeof(dead));
     tx_hook = NULL;
     for (int m = 0; m < NUM_CHIPS; m++)
         chips[m]->reset();
@@ -97,6 +99,12 @@ void EMU_RadioSetRssi(int module, int channel, u8 value)
         rssi[module][channel] = value;
 }
 
+void EMU_RadioSetDead(int module, int on)
+{
+    if (valid(module))
+        dead[module] = on != 0;
+}
+
 void EMU_RadioSetTxHook(EmuRadioTxHook hook) { tx_hook = hook; }
 
 const struct RadioPacket *radio_rx_peek(int module)
@@ -124,18 +132,22 @@ void radio_transmitted(int module, u8 channel, const u8 *data, unsigned len)
 
 void RADIO_Select(int module, int low)
 {
-    if (valid(module))
+    if (valid(module) && !dead[module])
         chips[module]->select(low);
 }
 
 u8 RADIO_Xfer(int module, u8 mosi)
 {
-    return valid(module) ? chips[module]->xfer(mosi) : mosi;
+    if (!valid(module))
+        return mosi;
+    return dead[module] ? 0xFF : chips[module]->xfer(mosi);
 }
 
 u8 RADIO_Read3Wire(int module)
 {
-    return valid(module) ? chips[module]->read3wire() : 0;
+    if (!valid(module))
+        return 0;
+    return dead[module] ? 0xFF : chips[module]->read3wire();
 }
 
 // Chip resets: on the echoing bus every chip answers a reset as done,

@@ -62,6 +62,7 @@
 //   EMU_RadioInject(CYRF6936, bytes, 16);     queue a received packet
 //   EMU_RadioSetRssi(CYRF6936, 12, 0x1F);     a loud channel 12
 //   EMU_RadioSetTxHook(fn);                   see every packet put on air
+//   EMU_RadioSetDead(A7105, 1);               the chip stops answering
 //   EMU_RadioReset();                         models back to power-on
 #pragma once
 
@@ -74,7 +75,8 @@ enum EmuRadioMode { EMU_RADIO_ECHO = 0, EMU_RADIO_CHIPS = 1 };
 void EMU_RadioSetMode(enum EmuRadioMode mode);
 enum EmuRadioMode EMU_RadioMode(void);
 // Every model back to power-on: registers at their reset values, FIFOs and
-// receive queues empty, RSSI quiet, no transmit hook. The mode stays.
+// receive queues empty, RSSI quiet, no chip dead, no transmit hook. The mode
+// stays.
 void EMU_RadioReset(void);
 
 // Module index (CYRF6936 .. NRF24L01 of enum TxModule) of a chip name, any
@@ -101,6 +103,13 @@ unsigned EMU_RadioQueued(int module);
 // RSSI reading of `channel` (the chip's own channel number, 0..255); a
 // channel of -1 sets every channel.
 void EMU_RadioSetRssi(int module, int channel, u8 value);
+
+// A chip that stops answering (dead nonzero), as a failed or loose part
+// would: its model sees none of its transfers and every byte read back from
+// it is 0xFF (the data lines float high), so its presence test fails and a
+// calibration never ends. 0 brings the model back in the state it stopped
+// in. EMU_RadioReset brings every chip back.
+void EMU_RadioSetDead(int module, int dead);
 
 // Called whenever a model starts a transmission: the module, the channel
 // register's value, and the bytes put on air (the payload, without the

@@ -4,20 +4,22 @@
 // followed by an address in the same transaction; otherwise the byte is an
 // address (bits 5..0), bit 6 set for a read, and the further bytes write it
 // or are read from it on the three-wire data line (PROTOSPI_read3wire). The
-// FIFO (0x05, 64 bytes) and the ID (0x06, 4 bytes) take or give successive
-// bytes; the FIFO's write and read pointers are reset by the strobes 0xE0
-// and 0xF0. Bytes on the data-out line are answered with the byte sent (the
+// FIFO address (0x05) and the ID (0x06, 4 bytes) take or give successive
+// bytes. As on the chip, the FIFO address reaches two separate 64-byte
+// FIFOs: writes fill the TX FIFO, reads empty the RX FIFO, so a packet
+// written for sending never overwrites the last one received. The write and
+// read pointers are reset by the strobes 0xE0 and 0xF0. Bytes on the data-out line are answered with the byte sent (the
 // handset wires the chip in three-wire mode).
 //
 // Modelled:
 // - Reset: any write to MODE (0x00) puts every register at its reset value
 //   (PLL_II 0x9E, which the driver's presence test reads; FIFOI 0x3F).
-// - Strobes: TX (0xD0) sends FEP + 1 bytes of the FIFO (FIFOI, 0x03, bits
+// - Strobes: TX (0xD0) sends FEP + 1 bytes of the TX FIFO (FIFOI, 0x03, bits
 //   5..0) on the channel in PLL_I (0x0F); MODE reads with TRER (bit 0) and
 //   TRSR (bit 1, transmitting) set until the air time has passed, then the
 //   chip is back in standby. RX (0xC0) starts a receive: TRER reads set
 //   until a queued packet has arrived, then clear with the CRC and FEC
-//   error flags (bits 5 and 6) clear, the packet in the FIFO. SLEEP, IDLE,
+//   error flags (bits 5 and 6) clear, the packet in the RX FIFO. SLEEP, IDLE,
 //   STANDBY and PLL end a transmission or receive.
 // - Calibration: bits 0..2 written to CALC (0x02) read back set until the
 //   calibration is done: 250 us later, or at the second read, whichever
@@ -41,7 +43,7 @@ enum {
 static struct {
     u8 reg[0x40];
     u8 id[4];
-    u8 fifo[FIFO];
+    u8 tx_fifo[FIFO], rx_fifo[FIFO];
     unsigned wr, rd;
     // transaction
     int want_addr;
@@ -64,7 +66,8 @@ static void reset(void)
     a.reg[R_PLL_II] = 0x9E;
     a.reg[R_CODE_I] = 0x0F;  // 4-byte preamble, 4-byte ID, CRC on
     memset(a.id, 0, sizeof(a.id));
-    memset(a.fifo, 0, sizeof(a.fifo));
+    memset(a.tx_fifo, 0, sizeof(a.tx_fifo));
+    memset(a.rx_fifo, 0, sizeof(a.rx_fifo));
     a.wr = a.rd = 0;
     a.want_addr = 1;
     a.tx_busy = a.rx_busy = 0;
@@ -91,8 +94,8 @@ static void update(u64 now)
         if (p) {
             u64 from = p->queued_us > a.rx_start ? p->queued_us : a.rx_start;
             if (now >= from + air_us(p->len)) {
-                memset(a.fifo, 0, sizeof(a.fifo));
-                memcpy(a.fifo, p->data, p->len);
+                memset(a.rx_fifo, 0, sizeof(a.rx_fifo));
+                memcpy(a.rx_fifo, p->data, p->len);
                 a.rx_busy = 0;
                 a.crc_err = 0;
                 radio_rx_pop(A7105);
@@ -110,7 +113,7 @@ static void strobe(u8 cmd)
         a.rx_busy = 0;
         a.tx_busy = 1;
         a.tx_end = now + air_us(len);
-        radio_transmitted(A7105, a.reg[R_PLL_I], a.fifo, len);
+        radio_transmitted(A7105, a.reg[R_PLL_I], a.tx_fifo, len);
         break;
     }
     case 0xC0:  // RX
@@ -134,7 +137,7 @@ static void write_reg(u8 addr, u8 v)
         reset();
         break;
     case R_FIFO:
-        a.fifo[a.wr % FIFO] = v;
+        a.tx_fifo[a.wr % FIFO] = v;
         a.wr++;
         break;
     case R_ID:
@@ -169,7 +172,7 @@ static u8 read_reg(u8 addr)
             a.cal = 0;
         return a.cal;
     case R_FIFO: {
-        u8 v = a.fifo[a.rd % FIFO];
+        u8 v = a.rx_fifo[a.rd % FIFO];
         a.rd++;
         return v;
     }

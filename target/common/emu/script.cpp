@@ -18,6 +18,8 @@
 //                        bytes as hex pairs (30 0a 1f or 300a1f)
 //   rssi CHIP CH VALUE   the chip's RSSI reading on channel CH (0..255, or
 //                        all), VALUE 0..255 (--radio chips)
+//   dead CHIP            the chip stops answering: every byte read from it
+//                        is 0xFF from now on (--radio chips)
 //   channels / inputs    print the 12 channel outputs / the 14 inputs
 //   screen [FILE]        LCD as PNG (.png) or PBM (.pbm), or as text
 //   power                the power key (the firmware powers off)
@@ -43,6 +45,7 @@
 enum ScriptOp {
     OP_WAIT, OP_PRESS, OP_RELEASE, OP_KEYDOWN, OP_KEYUP, OP_STICK, OP_SWITCH, OP_VOLTAGE,
     OP_CHANNELS, OP_INPUTS, OP_SCREEN, OP_POWER, OP_CLOSE_SAVE, OP_CLOSE_EXIT, OP_RX, OP_RSSI,
+    OP_DEAD,
 };
 
 struct ScriptCmd {
@@ -262,7 +265,7 @@ static int parse_line(int line, const std::vector<std::string> &t, const char *b
             return fail(line, ("voltage must be 0.." + std::to_string(EMU_MAX_VOLTAGE) + " millivolts, not").c_str(),
                         t[1]);
         push(OP_VOLTAGE, mv);
-    } else if (c == "rx" || c == "rssi") {
+    } else if (c == "rx" || c == "rssi" || c == "dead") {
         if (t.size() < 2)
             return fail(line, (c + " needs a chip (CYRF6936, A7105, CC2500, NRF24L01)").c_str());
         int m = EMU_RadioModule(t[1].c_str());
@@ -270,6 +273,12 @@ static int parse_line(int line, const std::vector<std::string> &t, const char *b
             return fail(line, "unknown chip (CYRF6936, A7105, CC2500, NRF24L01)", t[1]);
         if (EMU_RadioMode() != EMU_RADIO_CHIPS)
             return fail(line, (c + " needs --radio chips").c_str());
+        if (c == "dead") {
+            if (!want(1))
+                return fail(line, "dead takes just a chip name");
+            push(OP_DEAD, m);
+            return 1;
+        }
         if (c == "rssi") {
             s32 ch, v;
             if (!want(3))
@@ -471,6 +480,7 @@ static void run_cmd(const ScriptCmd &c)
                        EMU_RADIO_QUEUE);
         break;
     case OP_RSSI: EMU_RadioSetRssi(c.a, c.b, (u8)c.c); break;
+    case OP_DEAD: EMU_RadioSetDead(c.a, 1); break;
     }
 }
 
@@ -493,7 +503,7 @@ void SCRIPT_Run(void)
         // The hardware file has been read by now: a packet for a chip that
         // is not fitted stops the run before the script's first command.
         for (const ScriptCmd &c : cmds) {
-            if ((c.op == OP_RX || c.op == OP_RSSI) && !Transmitter.module_enable[c.a].port) {
+            if ((c.op == OP_RX || c.op == OP_RSSI || c.op == OP_DEAD) && !Transmitter.module_enable[c.a].port) {
                 static const char *const names[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
                 fail(c.line, "no such chip is fitted (hardware.ini)", names[c.a]);
                 EMU_Exit(2);
