@@ -12,49 +12,10 @@
 #include "protocol/interface.h"
 #include "radio.h"
 #include "screens.h"
+#include "spi_decoded.h"
 #include "../unit/spi_log.h"
 
 namespace {
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-// spi-decode's packet lines of one kind ("TX" or "RX"): time, channel, bytes.
-struct Decoded {
-    unsigned long long t;
-    unsigned ch;
-    std::string bytes;
-};
-std::vector<Decoded> decoded(const std::string &out, const std::string &chip, const char *dir)
-{
-    std::vector<Decoded> v;
-    for (const std::string &l : lines(out)) {
-        std::istringstream ls(l);
-        Decoded d;
-        std::string c, tag, kind, n, unit;
-        if (!(ls >> d.t >> c >> tag) || c != chip || tag != "CH")
-            continue;
-        std::string ch;
-        ls >> ch >> kind >> n >> unit;
-        if (kind != dir || unit != "bytes")
-            continue;
-        d.ch = (unsigned)strtoul(ch.c_str(), nullptr, 16);
-        std::getline(ls, d.bytes);
-        v.push_back(d);
-    }
-    return v;
-}
-
-EmuResult decode(const std::string &log)
-{
-    return run_program(RUZU_SPI_DECODE_BINARY, {log});
-}
 
 TEST(Radio, EchoIsTheDefaultByteForByte)
 {
@@ -111,10 +72,10 @@ TEST(Radio, DevoAtRealRateOverTheChipModels)
     for (size_t i = 1; i < at.size(); i++)
         ASSERT_EQ(at[i] - at[i - 1], 2400u) << i;
     // The decoder's view of the same stream.
-    EmuResult d = decode(tmp + "/spi.log");
+    EmuResult d = SpiDecode(tmp + "/spi.log");
     ASSERT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(d.err, "");
-    auto tx = decoded(d.out, "CYRF6936", "TX");
+    auto tx = DecodedPackets(d.out, "CYRF6936", "TX");
     ASSERT_EQ(tx.size(), at.size());
     EXPECT_EQ(tx[0].t, at[0]);
     EXPECT_EQ(tx[0].bytes.substr(0, 3), " 8a");  // bind packet
@@ -125,8 +86,8 @@ TEST(Radio, DevoAtRealRateOverTheChipModels)
     // The echoing bus at real rate: the same period, no hop.
     r = run_emu({"--headless", "--fs", root, "--protocol-us", "--spi-log", tmp + "/echo.log"}, "wait 500\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    d = decode(tmp + "/echo.log");
-    tx = decoded(d.out, "CYRF6936", "TX");
+    d = SpiDecode(tmp + "/echo.log");
+    tx = DecodedPackets(d.out, "CYRF6936", "TX");
     ASSERT_GT(tx.size(), 150u);
     for (size_t i = 1; i < tx.size(); i++) {
         ASSERT_EQ(tx[i].t - tx[i - 1].t, 2400u);
@@ -162,8 +123,8 @@ TEST(Radio, InjectedTelemetryShowsOnTheMainPage)
     ExpectScreen(tmp + "/after.png", "radio_telemetry_volt1.png");
     EXPECT_NE(slurp(tmp + "/before.png"), slurp(tmp + "/after.png"));
     // The packet was read out of the chip in a receive window, once.
-    EmuResult d = decode(tmp + "/spi.log");
-    auto rx = decoded(d.out, "CYRF6936", "RX");
+    EmuResult d = SpiDecode(tmp + "/spi.log");
+    auto rx = DecodedPackets(d.out, "CYRF6936", "RX");
     ASSERT_EQ(rx.size(), 1u);
     std::string spaced;
     for (size_t i = 0; i < hex.size(); i += 2)
