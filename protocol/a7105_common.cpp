@@ -63,19 +63,6 @@ int A7105PROTO_Start(int (*chip_start)(void), const char *name)
     return 0;
 }
 
-u32 A7105PROTO_LfsrIdentity(void)
-{
-    u32 lfsr = 0xB2C54A2F;
-    if (Model.fixed_id) {
-        u32 id = Model.fixed_id;
-        for (int i = 0; i < 4; i++, id >>= 8)
-            rand32_r(&lfsr, (u8)(id & 0xFF));
-    }
-    for (int i = 0; i < 4; i++)
-        rand32_r(&lfsr, 0);
-    return lfsr;
-}
-
 s32 A7105PROTO_Channel(int ch, int proto_max)
 {
     int n = Model.num_channels;

@@ -62,12 +62,6 @@ int A7105PROTO_CalibrateAll(int if_limit_inclusive, int check_second_vco);
 // protocol stopped" and returns 0, and the caller sends nothing.
 int A7105PROTO_Start(int (*chip_start)(void), const char *name);
 
-// The identity most toy protocols derive: an LFSR starting at 0xB2C54A2F,
-// fed the four bytes of Model.fixed_id (least significant first) when it is
-// set, then stepped four times with 0. A model without a fixed ID always
-// gets the same value.
-u32 A7105PROTO_LfsrIdentity(void);
-
 // Channels[ch] when ch is one the model sends (below min(Model.num_channels,
 // `proto_max`, 12)), else 0 (centre): no protocol reads past the model's
 // channel count or past Channels.

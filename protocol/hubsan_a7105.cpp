@@ -17,6 +17,7 @@
 // Data cycle (10 ms): a packet, then seven 1 ms listen steps (telemetry on);
 // telemetry packets start with E1 or E7 and carry the battery in byte 13.
 #include "protocol/a7105_common.h"
+#include "protocol/nrf24l01_common.h"  // the identity LFSR the toy protocols share
 #include "telemetry.h"
 
 enum {
@@ -348,7 +349,7 @@ static void initialize(int bind)
     CLOCK_StopTimer();
     if (!A7105PROTO_Start(hubsan_init, "Hubsan4"))
         return;
-    sessionid = A7105PROTO_LfsrIdentity();
+    sessionid = NRFPROTO_IdentitySeed();
     channel = allowed_ch[sessionid % 12];
     id_data = ID_NORMAL;
     if (!bind && format() != FORMAT_H107) {

@@ -9,6 +9,7 @@
 // for a channel the model does not send); 8, 9, 12, 13 100; 14 30 (cycle
 // start) or AA; 15 the 8-bit sum of bytes 0-14.
 #include "protocol/a7105_common.h"
+#include "protocol/nrf24l01_common.h"  // the identity LFSR the toy protocols share
 
 enum {
     PKT_LEN = 16,
@@ -126,7 +127,7 @@ static u16 joysway_cb(void)
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    id = (A7105PROTO_LfsrIdentity() >> 8) | 0xF8000000;
+    id = (NRFPROTO_IdentitySeed() >> 8) | 0xF8000000;
     if (!A7105PROTO_Start(joysway_init, "Joysway"))
         return;
     CLOCK_StartTimer(START_DELAY_US, joysway_cb);

@@ -2,8 +2,7 @@
 // (the A7105 model made dead: every read 0xFF, so no calibration ever ends)
 // each protocol gives up after a bounded number of resets and starts, each
 // calibration wait ending after its 500 ms, says so on the console and
-// sends nothing; with the chip back it starts normally. And the identity
-// LFSR Hubsan and Joysway derive their IDs from.
+// sends nothing; with the chip back it starts normally.
 #include "a7105_fixture.h"
 #include "protocol/a7105_common.h"
 
@@ -65,21 +64,6 @@ TEST_F(A7105Start, DeadChipStopsTheProtocolAfterBoundedTries)
         Advance((unsigned)(took / 1000) + 60);
         EXPECT_FALSE(Packets(log.Take()).empty());
         PROTOCOL_DeInit();
-    }
-}
-
-// Values computed outside the firmware with the support library's LFSR.
-TEST_F(A7105Start, LfsrIdentity)
-{
-    const std::pair<u32, u32> cases[] = {
-        {0, 0xAD9244D5},
-        {0x12345678, 0xADB2E4C9},
-        {0xABCDEF, 0x04DC30DA},
-        {1, 0x2A02AAB3},
-    };
-    for (auto &c : cases) {
-        Model.fixed_id = c.first;
-        EXPECT_EQ(A7105PROTO_LfsrIdentity(), c.second) << c.first;
     }
 }
 

@@ -487,7 +487,7 @@ TEST_F(Framework, ModuleProbeWithMissingChipShowsDialogThenStarts)
     for (int p = PROTOCOL_DEVO; p <= PROTOCOL_J6PRO; p++)
         PROTOCOL_OverrideCmds(p, fake_cmds);
     fake.reset = -1;
-    Transmitter.module_enable[A7105].port = 0xAAAAAAAA;  // no A7105 code yet: no answer
+    Transmitter.module_enable[A7105].port = 0xAAAAAAAA;  // Flysky probes it: it answers
     Model.protocol = PROTOCOL_J6PRO;
     PROTOCOL_InitModules();
     EXPECT_EQ(fake.resets, 1);
