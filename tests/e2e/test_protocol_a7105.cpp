@@ -3,7 +3,8 @@
 // period and Flysky's hop list and stick values on the echoing bus; over
 // the chip models (--radio chips) with the receiver's packets injected by
 // the script: the Hubsan handshake and telemetry, AFHDS-2A telemetry on the
-// main page and its settings request; and a chip that stops answering
+// main page and its settings request, its bind from the model page with the
+// receiver's ID saved into the model file; and a chip that stops answering
 // before the protocol starts.
 #include <gtest/gtest.h>
 
@@ -192,6 +193,49 @@ TEST(A7105E2E, DeadChipStopsTheProtocol)
     EmuResult e = run_emu({"--headless", "--fs", root_with("protocol=Flysky\n")}, "dead A7105\n");
     EXPECT_EQ(e.status, 2);
     EXPECT_NE(e.err.find("script:1: dead needs --radio chips"), std::string::npos) << e.err;
+}
+
+}  // namespace
+
+namespace {
+
+// AFHDS-2A binds from the model page's Bind button (main menu, model menu,
+// model setup, seven rows down): the bind box stays until the receiver's
+// answer (BC, its ID A1 B2 C3 D4 in bytes 5-8, 01 in byte 9) is injected;
+// the ID lands in the RX ID options, the last four bind packets carry it,
+// and the power-off save writes it into the model file.
+TEST(A7105E2E, Afhds2aBindFromTheModelPageStoresTheReceiverId)
+{
+    std::string tmp = TEST_TempDir();
+    std::string root = root_with("protocol=AFHDS-2A\nnum_channels=8\nfixed_id=421\n");
+    std::string answer = " bc 01 02 03 04 a1 b2 c3 d4 01";
+    for (int i = 10; i < 37; i++)
+        answer += " ff";
+    std::string keys = "wait 4000\n";
+    for (int i = 0; i < 3; i++)
+        keys += "tap Enter\n";
+    for (int i = 0; i < 7; i++)
+        keys += "tap Down\n";
+    keys += "tap Enter\nwait 500\nscreen " + tmp + "/binding.png\nrx A7105" + answer + "\nwait 500\nscreen " +
+            tmp + "/bound.png\npower\n";
+    Outcome r = run(root, keys, true);
+    ASSERT_EQ(r.emu.status, 0) << r.emu.err;
+    EXPECT_NE(r.emu.out.find("Binding done"), std::string::npos);
+    ExpectScreen(tmp + "/binding.png", "afhds2a_binding.png");  // the box without a count-down
+    ExpectScreen(tmp + "/bound.png", "afhds2a_bound.png");      // closed: the Bind button again
+    std::string m = slurp(root + "/models/model1.ini");
+    EXPECT_NE(m.find("RX ID=-24142\n"), std::string::npos) << m;   // A1B2
+    EXPECT_NE(m.find("RX ID2=-15404\n"), std::string::npos) << m;  // C3D4
+    auto tx = DecodedPackets(r.decoded.out, "A7105", "TX");
+    size_t bind = 0, with_id = 0;
+    for (auto &p : tx) {
+        bind += p.bytes.rfind(" bb", 0) == 0 || p.bytes.rfind(" bc", 0) == 0;
+        with_id += p.bytes.rfind(" bc", 0) == 0 && p.bytes.find(" a1 b2 c3 d4 02", 0) == 15;
+    }
+    EXPECT_GT(bind, 100u);  // half a second of bind packets before the answer
+    EXPECT_EQ(with_id, 4u);
+    EXPECT_EQ(tx.back().bytes.substr(0, 3), " 58");
+    EXPECT_EQ(tx.back().bytes.substr(15, 12), " a1 b2 c3 d4");
 }
 
 }  // namespace
