@@ -103,6 +103,38 @@ TEST(ChannelEditorsE2E, SafetySwitchDrivesTheOutputToTheSafeValue)
     EXPECT_EQ(ChannelsAt(r.out, 1)[1], -10000);
 }
 
+// Ch4 (the rudder) set up on the handset: reversed, end points -130 and
+// 100, subtrim 1.5 % and speed 10; all of it saved at power-off and acting
+// after a restart (the speed slows the move, the end point caps it).
+TEST(ChannelEditorsE2E, LimitsSetOnTheHandsetAreSavedAtPowerOff)
+{
+    std::string root = QuickPageRoot("Mixer");
+    std::string tmp = TEST_TempDir();
+    EmuResult r = run_emu({"--headless", "--fs", root},
+                          OpenLimits(4) + "tap Right\n"                // Reversed
+                          + Taps("Down", 4) + Taps("Right", 20) +      // Min Limit -130
+                          "tap Down\n" + Taps("Left", 50) +            // Max Limit 100
+                          Taps("Down", 3) + Taps("Right", 15) +        // Subtrim 1.5
+                          "tap Down\n" + Taps("Right", 10) +           // Speed 10
+                          "screen " + tmp + "/set.png\npower\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectScreen(tmp + "/set.png", "limits_set.png");
+    std::string ch4 = Section(slurp(root + "/models/model1.ini"), "channel4");
+    for (const char *key : {"reverse=1\n", "max=100\n", "min=-130\n", "subtrim=15\n", "speed=10\n"})
+        EXPECT_NE(ch4.find(key), std::string::npos) << key << ch4;
+
+    r = run_emu({"--headless", "--fs", root},
+                "wait 500\nchannels\nstick LEFT_H 10000\nwait 100\nchannels\nwait 2000\nchannels\n"
+                "stick LEFT_H -10000\nwait 3000\nchannels\nclose exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(value_lines(r.out, "channels").size(), 4u) << r.out;
+    EXPECT_EQ(ChannelsAt(r.out, 0)[3], 150);       // centred: the subtrim
+    EXPECT_LT(ChannelsAt(r.out, 1)[3], 0);         // on its way ...
+    EXPECT_GT(ChannelsAt(r.out, 1)[3], -9850);     // ... slowed by the speed
+    EXPECT_EQ(ChannelsAt(r.out, 2)[3], -9850);     // reversed, plus the subtrim
+    EXPECT_EQ(ChannelsAt(r.out, 3)[3], 10000);     // 101.5 % capped at 100
+}
+
 // ---- Curves ------------------------------------------------------------------------------
 
 // Ch3 (the throttle, Simple) given a 5-point curve, and two points edited
