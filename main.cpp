@@ -103,6 +103,9 @@ int main(int argc, char **argv)
         PWR_Shutdown();
 
     LCD_Clear(0);
+    // The cleared screen is shown at once: a window shows its first LCD
+    // frame now instead of with the splash screen.
+    LCD_ForceUpdate();
     // USB mode: ENTER held at power-on, or no file system to mount.
     if ((ScanButtons() & (1 << (BUT_ENTER - 1))) || !FS_Mount(NULL, "")) {
         LCD_DrawUSBLogo(LCD_WIDTH, LCD_HEIGHT);

@@ -390,11 +390,11 @@ struct MixOp {
     u8 dest;       // destination 0..21
 };
 
-// What a slot keeps from pass to pass.
-struct SlotPlan {
-    struct CurveSpline spline;  // a smoothed point curve's segments
-    s64 last_x;                 // the last input (outside the s32 range: none)
-    s64 last_v;                 // its value
+// What a slot keeps from pass to pass: its last input and value (read
+// every pass, so kept together), and a smoothed point curve's segments.
+struct SlotLast {
+    s64 x;  // the last input (outside the s32 range: none)
+    s64 v;  // its value
 };
 
 static struct {
@@ -403,7 +403,8 @@ static struct {
     unsigned count;                 // mixers in `op`
     u8 valid;
     struct MixOp op[NUM_MIXERS];
-    struct SlotPlan slot[NUM_MIXERS];
+    struct SlotLast last[NUM_MIXERS];
+    struct CurveSpline spline[NUM_MIXERS];
 } plan;
 
 static void make_plan(void)
@@ -414,8 +415,8 @@ static void make_plan(void)
         // A slot whose record changed forgets its curve and last value.
         if (!plan.valid || i >= plan.compared || memcmp(&plan.copy[i], m, sizeof(*m)) != 0) {
             memcpy(&plan.copy[i], m, sizeof(*m));
-            CURVE_SplinePrepare(&plan.slot[i].spline, &m->curve);
-            plan.slot[i].last_x = INT64_MIN;
+            CURVE_SplinePrepare(&plan.spline[i], &m->curve);
+            plan.last[i].x = INT64_MIN;
         }
         unsigned n = m->src & SOURCE_NUMBER_MASK;
         if (n == 0) {
@@ -442,21 +443,21 @@ static void make_plan(void)
 // The mixer's curve output for x, scaled and offset (step 3 of a mixer).
 static inline s64 value_in_pass(s32 x, unsigned slot)
 {
-    struct SlotPlan *p = &plan.slot[slot];
-    if (x == p->last_x)
-        return p->last_v;
+    struct SlotLast *last = &plan.last[slot];
+    if (x == last->x)
+        return last->v;
     const struct Mixer *m = &plan.copy[slot];
     const struct Curve *c = &m->curve;
     s64 v;
     if (CURVE_IsSpline(c))
-        v = CURVE_SplineEvaluate(x, &p->spline);
+        v = CURVE_SplineEvaluate(x, &plan.spline[slot]);
     else if ((c->type & 0x7f) == CURVE_NONE)
         v = x;
     else
         v = CURVE_Evaluate(x, (struct Curve *)c);
     v = v * m->scalar / 100 + (s64)m->offset * 100;
-    p->last_x = x;
-    p->last_v = v;
+    last->x = x;
+    last->v = v;
     return v;
 }
 

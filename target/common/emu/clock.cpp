@@ -73,18 +73,39 @@ u64 EMU_ClockMicros(void)
 
 // ---- Real-time timer ----------------------------------------------------
 
-static void arm_at_ms(s64 ms)
+// What the timer is armed for: its next expiry (ms, -1 when disarmed) and
+// its period (0: once).
+static s64 armed_ms = -1;
+static s64 armed_period;
+
+// Arms the timer for `ms`, then every `period` ms after it (0: once).
+static void arm_at_ms(s64 ms, s64 period)
 {
     struct itimerspec its = {};
     its.it_value.tv_sec = (time_t)(ms / 1000);
     its.it_value.tv_nsec = (long)(ms % 1000) * 1000000;
+    its.it_interval.tv_sec = (time_t)(period / 1000);
+    its.it_interval.tv_nsec = (long)(period % 1000) * 1000000;
     timer_settime(tick_timer, TIMER_ABSTIME, &its, NULL);
+    armed_ms = ms;
+    armed_period = period;
 }
 
 static void disarm(void)
 {
     struct itimerspec its = {};
     timer_settime(tick_timer, 0, &its, NULL);
+    armed_ms = -1;
+}
+
+// The first expiry of the armed timer after `now` (-1: none).
+static s64 armed_after(s64 now)
+{
+    if (armed_ms < 0 || (armed_ms <= now && !armed_period))
+        return -1;
+    if (armed_ms > now)
+        return armed_ms;
+    return armed_ms + ((now - armed_ms) / armed_period + 1) * armed_period;
 }
 
 // Arms the timer for the next millisecond boundary at which a slot is due.
@@ -121,7 +142,14 @@ static void arm_next(void)
     s64 first = now + (s32)(first_tick - now32);
     if (next < first)
         next = first;
-    arm_at_ms(next);
+    // The medium slot's 5 ms passes are what an idle emulator waits for:
+    // while the next of them is the next deadline, the timer runs with
+    // their period and the tick need not arm it again for each.
+    if (armed_after(now) == next)
+        return;
+    s64 medium = now + (s32)(msec_cbtime[MEDIUM_PRIORITY] - now32);
+    int on_medium = (en & (1 << MEDIUM_PRIORITY)) && medium == next;
+    arm_at_ms(next, on_medium ? 5 : 0);
 }
 
 // Re-arms after the main thread changed a deadline. Inside the tick nothing
@@ -259,6 +287,10 @@ void EMU_Idle(void)
             EMU_ClockAdvance();
         return;
     }
+    // The board may use the wait for its own work (the window adds its
+    // value fields during the start-up's wait for the first 100 ms tick).
+    if (idle_hook && !in_tick)
+        idle_hook();
     // One short sleep; a tick may end it early, the caller spins again.
     struct timespec ts = {0, 200000};
     nanosleep(&ts, NULL);
@@ -278,10 +310,7 @@ void _usleep(u32 usec)
         waited_us = virtual_us;
         return;
     }
-    struct timespec ts = {(time_t)(usec / 1000000), (long)(usec % 1000000) * 1000};
-    // The tick interrupts the sleep; sleep on for the rest of it.
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    usleep(usec);
 }
 
 // ---- Scheduler ----------------------------------------------------------

@@ -29,10 +29,12 @@ void EMU_ClockAdvance(void);
 void EMU_ClockStop(void);
 
 // One spin of a firmware busy-wait loop (waiting for a flag the tick sets,
-// waiting for a button): in real time a short sleep, in virtual time the
-// idle hook (default: EMU_ClockAdvance), so virtual time moves on.
+// waiting for a button): in real time the idle hook, if any, then a short
+// sleep; in virtual time the idle hook (default: EMU_ClockAdvance), so
+// virtual time moves on.
 void EMU_Idle(void);
-// Installs the virtual-time idle hook; NULL restores EMU_ClockAdvance.
+// Installs the idle hook (the board's idle operation); NULL restores the
+// default.
 void EMU_SetIdleHook(void (*hook)(void));
 // The RF drivers' chip waits (_usleep, target.h) are also the clock's: in
 // real time the host sleeps; in virtual time they return at once and no

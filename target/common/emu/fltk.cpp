@@ -1,15 +1,31 @@
 // The window board: the Ruzu 7Z front panel as an FLTK window. The LCD is
 // shown enlarged two times on the left; on the right read-only fields show
-// every input and every channel output as a percentage, updated whenever
-// the toolkit is about to wait. Keys act as the handset's buttons, sticks,
+// every input and every channel output as a percentage, each rewritten only
+// when its value changed. Keys act as the handset's buttons, sticks,
 // switches and power key (the key map is in target/emu_ruzu7z/keys.cpp).
+//
+// Start-up: the window opens with the LCD alone, so the first LCD frame
+// waits for nothing but the display connection; the value fields (whose
+// fonts take the toolkit a while to set up) are added during the
+// firmware's wait for its first 100 ms tick.
+//
+// Idle: between passes the board waits on the display connection itself;
+// the 1 ms tick's signal interrupts that wait and the wait goes on, with no
+// toolkit call. The toolkit runs only when the display has something for
+// it, when the LCD changed, or when a value field changed.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 #include <time.h>
 
 #include "common.h"
@@ -37,6 +53,12 @@ static u8 scaled_img[LCD_W * LCD_H * 3];
 static int image_ypos;
 // A window event was handled since PWR_Sleep began waiting.
 static volatile int event_seen;
+// The LCD box has been drawn once (the window is on the screen).
+static int lcd_painted;
+// The values the fields show (valid once `shown` is set).
+static s32 shown_raw[NUM_HANDSET_INPUTS];
+static s32 shown_final[NUM_OUT_CHANNELS];
+static int shown;
 
 // Each source pixel becomes a scale x scale block.
 static void pixel_mult(const u8 *src, u8 *dst, int w, int h, int scale, int bpp)
@@ -58,6 +80,7 @@ class image_box : public Fl_Box {
     {
         pixel_mult(gui.image, scaled_img, LCD_WIDTH, LCD_HEIGHT, LCD_SCALE, 3);
         fl_draw_image(scaled_img, x(), y(), LCD_W, LCD_H, 3, 0);
+        lcd_painted = 1;
     }
 };
 
@@ -101,27 +124,39 @@ class mywin : public Fl_Window {
     }
 };
 
-static void set_text(Fl_Output *o, const char *text)
+// Shows `value` in field o unless it shows it already; 1 if it changed.
+static int show_value(Fl_Output *o, s32 *shown_value, s32 value)
 {
+    if (shown && *shown_value == value)
+        return 0;
+    *shown_value = value;
+    char buf[32];
+    EMU_FormatPercent(buf, sizeof(buf), value);
     const char *old = o->value();
-    if (!old || strcmp(old, text) != 0)
-        o->value(text);
+    if (old && strcmp(old, buf) == 0)
+        return 0;
+    o->value(buf);
+    return 1;
 }
 
-static void update_channels(void *)
+// Brings the value fields up to date: only fields whose value changed are
+// formatted and marked for drawing. 1 if any was.
+static int update_values(void)
 {
     if (!raw[0])
-        return;
-    char buf[32];
-    for (int i = 0; i < NUM_HANDSET_INPUTS; i++) {
-        EMU_FormatPercent(buf, sizeof(buf), CHAN_ReadInput(i + 1));
-        set_text(raw[i], buf);
-    }
-    for (int i = 0; i < NUM_OUT_CHANNELS; i++) {
-        EMU_FormatPercent(buf, sizeof(buf), Channels[i]);
-        set_text(final_[i], buf);
-    }
+        return 0;
+    int changed = 0;
+    for (int i = 0; i < NUM_HANDSET_INPUTS; i++)
+        changed |= show_value(raw[i], &shown_raw[i], CHAN_ReadInput(i + 1));
+    for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+        changed |= show_value(final_[i], &shown_final[i], Channels[i]);
+    shown = 1;
+    return changed;
 }
+
+// Run by the toolkit whenever it is about to wait (also inside the close
+// question).
+static void update_values_cb(void *) { update_values(); }
 
 // The window's close request. The question's default (Return) saves;
 // Escape, or a second close request while the question is open, cancels
@@ -169,14 +204,12 @@ static Fl_Output *make_field(int x, int y, int w, const char *label)
     return o;
 }
 
-static void fltk_lcd_init(void)
+// The value fields, added to the window once it shows the LCD.
+static void build_panel(void)
 {
-    Fl::visual(FL_RGB);
-    main_window = new mywin(WIN_W, WIN_H);
-    main_window->xclass("ruzu7z-emu");
-    image_ypos = (WIN_H - LCD_H) / 2;
-    image = new image_box(0, image_ypos, LCD_W, LCD_H);
-
+    if (raw[0] || !main_window)
+        return;
+    main_window->begin();
     // The fields stand where the handset's layout puts them; wider ones
     // keep their left edge, the last column keeps clear of the window edge.
     const int fw = field_width();
@@ -202,54 +235,152 @@ static void fltk_lcd_init(void)
         final_[c] = make_field(x, 155 + 20 * (c % 4), fw, final_labels[c]);
     }
     main_window->end();
+    shown = 0;
+    update_values();
+    main_window->redraw();
+    Fl::flush();
+}
+
+// The display connection signals new data (SIGIO, to the main thread
+// only). The signal is blocked except while the board waits, so it ends
+// that wait and nothing else; the wait then watches no file: the 1 ms
+// tick's signal interrupts it and it goes on as a bare sleep would.
+static volatile sig_atomic_t display_signalled;
+static int display_async;
+static sigset_t display_io;  // SIGIO alone
+
+static void on_display_io(int) { display_signalled = 1; }
+
+static void watch_display(void)
+{
+    int fd = ConnectionNumber(fl_display);
+    struct sigaction sa = {};
+    sa.sa_handler = on_display_io;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigemptyset(&display_io);
+    sigaddset(&display_io, SIGIO);
+    struct f_owner_ex owner = {F_OWNER_TID, gettid()};
+    if (sigaction(SIGIO, &sa, NULL) != 0 || pthread_sigmask(SIG_BLOCK, &display_io, NULL) != 0)
+        return;
+    int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETOWN_EX, &owner) != 0 || fcntl(fd, F_SETFL, fl | O_ASYNC) != 0)
+        return;
+    display_async = 1;
+}
+
+static void fltk_lcd_init(void)
+{
+    Fl::visual(FL_RGB);
+    main_window = new mywin(WIN_W, WIN_H);
+    main_window->xclass("ruzu7z-emu");
+    image_ypos = (WIN_H - LCD_H) / 2;
+    image = new image_box(0, image_ypos, LCD_W, LCD_H);
+    main_window->end();
     main_window->show();
     Fl::focus(main_window);
     main_window->callback(close_window);
-    Fl::add_check(update_channels);
-    Fl::wait();
+    Fl::add_check(update_values_cb);
+    watch_display();
+    // Until the window is on the screen with its LCD drawn (a second at
+    // most: without a display server answering, the start goes on).
+    for (int i = 0; i < 100 && !lcd_painted; i++) {
+        Fl::check();
+        if (lcd_painted)
+            break;
+        struct pollfd p = {ConnectionNumber(fl_display), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
 }
 
-static void fltk_check(void) { Fl::check(); }
+// Something for the toolkit: events it has queued, or data on the display
+// connection. Asking costs no toolkit work (one poll of the connection).
+static int display_has_input(void)
+{
+    if (!fl_display)
+        return 0;
+    if (XEventsQueued(fl_display, QueuedAlready))
+        return 1;
+    struct pollfd p = {ConnectionNumber(fl_display), POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+static void fltk_check(void)
+{
+    if (display_has_input())
+        Fl::check();
+}
+
 static void fltk_flush(void) { Fl::flush(); }
 
 static void fltk_lcd_update(void)
 {
     if (image)
         image->redraw();
-    Fl::check();
+    update_values();
+    if (display_has_input())
+        Fl::check();
+    else
+        Fl::flush();
 }
 
-static double now_s(void)
+static s64 mono_ns(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
+    return (s64)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-// Waits up to 0.1 s for window events. The 1 ms tick's signal interrupts
-// the wait; then the wait goes on for the rest of the time instead of
-// returning, so an idle window costs little CPU.
-static void fltk_sleep(void)
+// Waits until the display has something for the toolkit or `end` (ns of
+// the monotonic clock) has come; 1 for input.
+static int wait_for_display(s64 end)
 {
-    const double end = now_s() + 0.1;
-    event_seen = 0;
-    for (;;) {
-        double left = end - now_s();
+    if (XEventsQueued(fl_display, QueuedAlready))
+        return 1;  // read from the connection already
+    struct pollfd p = {ConnectionNumber(fl_display), POLLIN, 0};
+    display_signalled = 0;
+    if (display_async)
+        pthread_sigmask(SIG_UNBLOCK, &display_io, NULL);  // a pending one arrives now
+    int input = poll(&p, 1, 0) > 0;
+    while (!input && !display_signalled) {
+        s64 left = end - mono_ns();
         if (left <= 0)
             break;
-        errno = 0;
-        double r = Fl::wait(left);
-        if (event_seen || r > 0)
-            break;
-        if (r == 0 && errno != EINTR)
-            break;  // the time is up
+        int ms = (int)((left + 999999) / 1000000);
+        // Data arriving just before the wait starts ends it at the next
+        // tick, 5 ms later at most.
+        int r = display_async ? poll(NULL, 0, ms) : poll(&p, 1, ms);
+        if (r > 0)
+            input = 1;
+        else if (r == 0 || errno != EINTR)
+            break;  // the time is up, or a failed wait
+        // Interrupted (the tick, or the display): look again.
     }
+    if (display_async)
+        pthread_sigmask(SIG_BLOCK, &display_io, NULL);
+    return input || display_signalled;
+}
+
+// Waits up to 0.1 s for window events and handles those that arrive. The
+// changed value fields are drawn first. Between events no toolkit code
+// runs, so an idle window costs little more than the tick itself.
+static void fltk_sleep(void)
+{
+    build_panel();
+    if (update_values())
+        Fl::flush();
+    event_seen = 0;
+    if (fl_display && wait_for_display(mono_ns() + 100000000))
+        Fl::check();
     if (paData.pumped)
         SOUND_Pump(CLOCK_getms());
 }
 
+// The firmware's busy waits (the start-up's wait for the first 100 ms tick
+// above all): the board builds the value fields it left out at first.
 static void fltk_idle(void)
 {
+    build_panel();
     if (paData.pumped)
         SOUND_Pump(CLOCK_getms());
 }

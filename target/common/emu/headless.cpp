@@ -52,8 +52,7 @@ const struct EmuBoard *emu_board = &headless_board;
 void EMU_SetBoard(const struct EmuBoard *board)
 {
     emu_board = board ? board : &headless_board;
-    if (emu_board->idle)
-        EMU_SetIdleHook(emu_board == &headless_board ? step : NULL);
+    EMU_SetIdleHook(emu_board->idle);
 }
 
 void EMU_Reset(void)

@@ -65,8 +65,10 @@ static void report_unwritten(const char *file, int err)
 
 void EMU_Exit(int status)
 {
-    // Nothing may run behind the exit: no tick, no audio callback.
+    // Nothing may run behind the exit: no tick, no audio callback, no
+    // device still being opened.
     EMU_ClockStop();
+    SOUND_WaitDevice();
     SOUND_Stop();
     if (emu_board && emu_board->sound_close && !paData.pumped && paData.enable)
         emu_board->sound_close();

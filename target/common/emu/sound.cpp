@@ -1,7 +1,14 @@
 // The buzzer's tone generator (see sound.h) and the SOUND_* services.
+//
+// The board's audio device is opened on a thread of its own while the
+// firmware starts (finding out that there is no device can take the audio
+// library tens of milliseconds); the first tone, and the end of the
+// process, wait for it to be done.
 #include "sound.h"
 
 #include <math.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "common.h"
 #include "emu.h"
@@ -15,25 +22,64 @@ static thread_local int in_generator;
 static u32 pump_ms;
 static u32 pump_frac;  // frames owed as a remainder of SOUND_RATE / 1000
 
+// The device being opened: the thread, and what the board's open said.
+static pthread_t open_thread;
+static int opening;
+static volatile int open_result;
+
+static void *open_device(void *)
+{
+    open_result = emu_board->sound_open();
+    return NULL;
+}
+
+// The board's answer: with no device sound is off, but a recording can
+// still be made in real time.
+static void take_answer(int device_open)
+{
+    if (device_open)
+        return;
+    if (emu_options.wav)
+        paData.pumped = 1;
+    else
+        paData.enable = 0;
+}
+
+// Waits for the device to be open and takes the board's answer.
+static void device_ready(void)
+{
+    if (!opening)
+        return;
+    pthread_join(open_thread, NULL);
+    opening = 0;
+    take_answer(open_result);
+}
+
+void SOUND_WaitDevice(void) { device_ready(); }
+
 void SOUND_Reset(void)
 {
+    device_ready();
     SOUND_Stop();
     memset(&paData, 0, sizeof(paData));
 }
 
 void SOUND_Init(void)
 {
+    device_ready();
     memset(&paData, 0, sizeof(paData));
     if (emu_board && emu_board->sound_open) {
-        if (emu_board->sound_open()) {
-            paData.enable = 1;
-            return;
-        }
-        // No audio device: a recording can still be made in real time.
-        if (emu_options.wav) {
-            paData.enable = 1;
-            paData.pumped = 1;
-        }
+        // On for now; the device's answer is taken at the first tone. The
+        // thread takes no signal: the tick and the terminating signals
+        // belong to the main thread.
+        paData.enable = 1;
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        opening = pthread_create(&open_thread, NULL, open_device, NULL) == 0;
+        pthread_sigmask(SIG_SETMASK, &old, NULL);
+        if (!opening)
+            take_answer(emu_board->sound_open());  // no thread: open it here
         return;
     }
     // Headless: samples are made as virtual time passes.
@@ -71,6 +117,7 @@ void SOUND_SetFrequency(unsigned int freq, unsigned int volume)
 void SOUND_Start(unsigned int msec, u16 (*next_note_cb)(void), u8 vibrate)
 {
     (void)vibrate;  // no vibration motor on the emulated board
+    device_ready();
     if (!paData.enable)
         return;
     SOUND_Stop();

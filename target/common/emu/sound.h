@@ -31,6 +31,9 @@ int SOUND_Generate(float *out, unsigned long frames);
 void SOUND_Pump(u32 now_ms);
 int SOUND_IsPlaying(void);
 void SOUND_Reset(void);
+// Waits until the board's audio device, opened in the background by
+// SOUND_Init, is open (or known to be missing).
+void SOUND_WaitDevice(void);
 
 // WAV recording of everything the buzzer plays (44.1 kHz, 16-bit, mono).
 int WAV_Open(const char *file);

@@ -28,12 +28,18 @@ static int pa_callback(const void *input, void *output, unsigned long frames,
 static void alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
 static void jack_quiet(const char *) {}
 
+// Before main: the device is opened on a thread of its own, and the
+// environment must not change while the main thread may be reading it.
+__attribute__((constructor)) static void jack_no_server(void)
+{
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
 // Without a sound card ALSA and JACK print dozens of lines while PortAudio
 // probes them; the console should show only the emulator's own message.
 static void silence_backends(void)
 {
     snd_lib_error_set_handler(alsa_quiet);
-    setenv("JACK_NO_START_SERVER", "1", 0);
     typedef void (*jack_set_fn)(void (*)(const char *));
     jack_set_fn f = (jack_set_fn)dlsym(RTLD_DEFAULT, "jack_set_error_function");
     if (f)
