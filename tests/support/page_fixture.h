@@ -2,7 +2,7 @@
 // the current directory, the shipped theme and fonts, and the event loop
 // driven on virtual time (the tick computes the channels, the button layer
 // and the input-change detector run every 10 ms and the 100 ms work -- page event, protocol dialogs,
-// timers, screen refresh -- every 100 ms). Include it in a test file and
+// timers, telemetry alarms, screen refresh -- every 100 ms). Include it in a test file and
 // derive from (or use) the `Pages` fixture.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include "pages/128x64x1/pages.h"
 #include "protocol/interface.h"
 #include "screen/128x64x1/lcd.h"
+#include "telemetry.h"
 #include "test_support.h"
 #include "timer.h"
 
@@ -106,6 +107,7 @@ protected:
                 PAGE_Event();
                 PROTOCOL_CheckDialogs();
                 TIMER_Update();
+                TELEMETRY_Alarm();
                 GUI_RefreshScreen();
             }
         }

@@ -201,15 +201,22 @@ static void power_key_idle(void)
     EMU_ClockAdvance();
 }
 
-TEST(WaitsDeathTest, PowerKeyEndsTheWait)
+// The power key during a wait takes the whole power-off path: what changed
+// is saved before the process ends.
+TEST(WaitsDeathTest, PowerKeyEndsTheWaitThroughThePowerOffPath)
 {
+    std::string dir = TEST_TempDir();
     EXPECT_EXIT(
         {
             TEST_ResetFirmware();
+            if (chdir(dir.c_str()) != 0)
+                exit(3);
             EMU_ClockSetVirtual(1, 0);
             CLOCK_Init();
+            Transmitter.backlight = 3;
             EMU_SetIdleHook(power_key_idle);
             wait_press();
         },
         ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(read_file(dir + "/tx.ini").find("\nbrightness=3\n"), std::string::npos);
 }
