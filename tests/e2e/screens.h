@@ -165,3 +165,9 @@ inline std::vector<int> LastChannels(const std::string &out)
         v.push_back(x);
     return v;
 }
+
+// From the splash screen to quick page 1: the main page, then UP held.
+inline std::string SplashThenQuickPage()
+{
+    return "wait 4000\n" + QuickPageKeys();
+}
