@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "emu_run.h"
+#include "screens.h"
 
 namespace {
 
@@ -333,6 +334,42 @@ TEST_F(Window, CloseQuestionEscapeGoesBackReturnSaves)
     std::string saved = slurp(root + "/models/model1.ini");
     EXPECT_NE(saved, shipped);
     EXPECT_NE(saved.find("value=2,"), std::string::npos) << saved;
+}
+
+// Closing the window during a range test: "Save & Exit" ends the test
+// before the model is saved, exactly like the power key, so the model file
+// gets the trim steps made meanwhile but keeps its 150mW.
+TEST_F(Window, CloseSaveDuringARangeTestKeepsTheModelsPower)
+{
+    std::string tmp = TEST_TempDir();
+    std::string root = fresh_root();
+    SetQuickPage(root, 1, "Range Test");
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(4500);  // past the splash screen
+    run_tool({"xdotool", "keydown", "--window", win, "Up"});
+    sleep_ms(900);  // held: the quick page
+    run_tool({"xdotool", "keyup", "--window", win, "Up"});
+    sleep_ms(500);
+    run_tool({"xdotool", "key", "--window", win, "--delay", "300", "Return", "shift+q", "shift+q"});
+    sleep_ms(500);
+
+    ASSERT_TRUE(send_close_request(win));
+    std::string q = find_close_question();
+    ASSERT_FALSE(q.empty()) << "no close question";
+    run_tool({"xdotool", "key", "--window", q, "Return"});
+    int status = wait_for(emu, 10000);
+    if (status < 0) {
+        kill(emu, SIGKILL);
+        wait_status(emu);
+    }
+    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    std::string saved = slurp(root + "/models/model1.ini");
+    EXPECT_NE(saved.find("value=2,"), std::string::npos) << saved;  // the trims: a save happened
+    EXPECT_NE(saved.find("\ntx_power=150mW\n"), std::string::npos) << saved;
 }
 
 // Every value field shows its whole text: "-100.00%" (the throttle input
