@@ -45,10 +45,10 @@ std::vector<unsigned> DevoPackets(const std::string &log)
 TEST(SmallScreensE2E, ChannelMonitorFollowsTheSticks)
 {
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "Channel monitor");
+    SetQuickPage(root, "Channel monitor");
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root},
-                          std::string(TO_QUICKPAGE1) + "screen " + tmp + "/start.png\n"
+                          SplashThenQuickPage() + "screen " + tmp + "/start.png\n"
                           "stick LEFT_V 5000\nstick RIGHT_H -10000\nwait 300\n"
                           "screen " + tmp + "/moved.png\nchannels\n"
                           "tap Right\nscreen " + tmp + "/sticks.png\n"
@@ -79,12 +79,12 @@ TEST(SmallScreensE2E, ChannelMonitorFollowsTheSticks)
 TEST(SmallScreensE2E, RangeTestLowersAndRestoresThePower)
 {
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "Range Test");
+    SetQuickPage(root, "Range Test");
     std::string shipped = slurp(root + "/models/model1.ini");
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--radio", "chips", "--protocol-us", "--fs", root,
                            "--spi-log", tmp + "/spi.log"},
-                          std::string(TO_QUICKPAGE1) + "screen " + tmp + "/idle.png\n"
+                          SplashThenQuickPage() + "screen " + tmp + "/idle.png\n"
                           "tap Enter\nwait 1000\nscreen " + tmp + "/on.png\n"
                           "tap Enter\nwait 1000\nscreen " + tmp + "/off.png\npower\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -111,9 +111,9 @@ TEST(SmallScreensE2E, RangeTestLowersAndRestoresThePower)
 TEST(SmallScreensE2E, CloseSaveDuringARangeTestSavesTheOriginalPower)
 {
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "Range Test");
+    SetQuickPage(root, "Range Test");
     EmuResult r = run_emu({"--headless", "--fs", root},
-                          std::string(TO_QUICKPAGE1) + "tap Enter\ntap TRIMLV+\ntap TRIMLV+\nclose save\n");
+                          SplashThenQuickPage() + "tap Enter\ntap TRIMLV+\ntap TRIMLV+\nclose save\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string m = slurp(root + "/models/model1.ini");
     EXPECT_NE(m.find("\ntx_power=150mW\n"), std::string::npos) << m;
@@ -135,9 +135,9 @@ TEST(SmallScreensE2E, VoiceConfigPlaysTheChosenVoiceThroughThePlayer)
     setenv("RUZU7Z_MP3_OUTPUT", "dummy", 1);
     setenv("RUZU7Z_MP3_DIR", TEST_SourcePath("mp3").c_str(), 1);
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "Voice config");
+    SetQuickPage(root, "Voice config");
     EmuResult r = run_emu({"--headless", "--fs", root},
-                          std::string(TO_QUICKPAGE1) + "tap Right\nscreen " + tmp + "/voice.png\n"
+                          SplashThenQuickPage() + "tap Right\nscreen " + tmp + "/voice.png\n"
                           "tap Enter\nwait 2000\npower\n");
     unsetenv("RUZU7Z_MP3_PLAYER");
     unsetenv("RUZU7Z_MP3_OUTPUT");
@@ -164,10 +164,10 @@ TEST(SmallScreensE2E, VoiceConfigPlaysTheChosenVoiceThroughThePlayer)
 TEST(SmallScreensE2E, UsbDriveOnAndOffReadsTheModelBackBehindTheSafetyCheck)
 {
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "USB");
+    SetQuickPage(root, "USB");
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--protocol-us", "--fs", root, "--spi-log", tmp + "/spi.log"},
-                          std::string(TO_QUICKPAGE1) + "screen " + tmp + "/on.png\n"
+                          SplashThenQuickPage() + "screen " + tmp + "/on.png\n"
                           "tap Enter\nscreen " + tmp + "/drive.png\n"
                           "stick LEFT_V 10000\nwait 1000\n"
                           "tap Enter\nwait 700\nscreen " + tmp + "/safety.png\n"
@@ -197,10 +197,10 @@ TEST(SmallScreensE2E, UsbDriveOnAndOffReadsTheModelBackBehindTheSafetyCheck)
 TEST(SmallScreensE2E, AboutShowsAddressAndVersion)
 {
     std::string root = RootWithFixedId();
-    SetQuickPage(root, 1, "About Orvantile");
+    SetQuickPage(root, "About Orvantile");
     std::string tmp = TEST_TempDir();
     EmuResult r = run_emu({"--headless", "--fs", root},
-                          std::string(TO_QUICKPAGE1) + "screen " + tmp + "/about.png\npower\n");
+                          SplashThenQuickPage() + "screen " + tmp + "/about.png\npower\n");
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectScreen(tmp + "/about.png", "about.png");
 }

@@ -343,7 +343,7 @@ TEST_F(Window, CloseSaveDuringARangeTestKeepsTheModelsPower)
 {
     std::string tmp = TEST_TempDir();
     std::string root = fresh_root();
-    SetQuickPage(root, 1, "Range Test");
+    SetQuickPage(root, "Range Test");
     spit(tmp + "/in", "");
     pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
     ASSERT_GT(emu, 0);
