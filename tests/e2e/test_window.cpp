@@ -372,6 +372,47 @@ TEST_F(Window, CloseSaveDuringARangeTestKeepsTheModelsPower)
     EXPECT_NE(saved.find("\ntx_power=150mW\n"), std::string::npos) << saved;
 }
 
+// The USB page's drive wait in the window: the window keeps answering (it
+// shows "USB drive Off" as the headless board draws it), the next Return
+// ends the wait, and the power key still powers off.
+TEST_F(Window, UsbDriveWaitKeepsTheWindowAnswering)
+{
+    std::string tmp = TEST_TempDir();
+    std::string hroot = fresh_root();
+    SetQuickPage(hroot, "USB");
+    EmuResult h = run_emu({"--headless", "--fs", hroot},
+                          SplashThenQuickPage() + "tap Enter\nscreen " + tmp + "/drive.pbm\n"
+                          "tap Enter\nscreen " + tmp + "/back.pbm\npower\n");
+    ASSERT_EQ(h.status, 0) << h.err;
+
+    std::string root = fresh_root();
+    SetQuickPage(root, "USB");
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(4500);
+    run_tool({"xdotool", "keydown", "--window", win, "Up"});
+    sleep_ms(900);
+    run_tool({"xdotool", "keyup", "--window", win, "Up"});
+    sleep_ms(500);
+    run_tool({"xdotool", "key", "--window", win, "Return"});
+    sleep_ms(1000);
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), slurp(tmp + "/drive.pbm"));
+    run_tool({"xdotool", "key", "--window", win, "Return"});
+    sleep_ms(1000);
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), slurp(tmp + "/back.pbm"));
+    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
+    int status = wait_for(emu, 10000);
+    if (status < 0) {
+        kill(emu, SIGKILL);
+        wait_status(emu);
+    }
+    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    EXPECT_NE(slurp(tmp + "/wout").find("Wait Press\nPressed\n"), std::string::npos);
+}
+
 // Every value field shows its whole text: "-100.00%" (the throttle input
 // and channel 3 at start) keeps a margin before the field's right frame
 // instead of running into it.
