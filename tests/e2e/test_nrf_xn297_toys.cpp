@@ -25,6 +25,17 @@ std::string Cx10Root()
     return root;
 }
 
+// The shipped quadcopter on `protocol` with the options section `opts`.
+std::string QuadRoot(const std::string &protocol, const std::string &opts)
+{
+    std::string root = Cx10Root();
+    std::string m = slurp(root + "/models/model4.ini");
+    m.replace(m.find("protocol=CX10"), 13, "protocol=" + protocol);
+    m.replace(m.find("[protocol_opts]\nFormat=Blue-A\n"), 30, opts.empty() ? "" : "[protocol_opts]\n" + opts);
+    spit(root + "/models/model4.ini", m);
+    return root;
+}
+
 struct Frame {
     unsigned t;
     u8 channel;
@@ -147,4 +158,59 @@ TEST(Xn297E2E, ShippedCx10ModelBindsOnTheReplyAndFollowsTheSticks)
         EXPECT_EQ(Bytes(p.begin() + 9, p.end()), sticks) << i;
     }
     EXPECT_TRUE(moved);
+}
+
+// Every other member through the binary at real rate on the echoing bus:
+// its frames are whole XN297 frames of its payload size (the CRC right for
+// the whitening it uses), or nRF24L01 frames of that
+// size, and after the bind packets they come at the member's period.
+TEST(Xn297E2E, EachMemberSendsItsFramesAtItsPeriod)
+{
+    enum Kind { PLAIN, NRF };
+    struct Case {
+        const char *protocol, *opts;
+        Kind kind;
+        bool scrambled;
+        int payload;
+        unsigned period;
+    } cases[] = {
+        {"CX10", "Format=Q242\n", PLAIN, true, 21, 1316},
+        {"CG023", "Format=YD-829\nDyn Trims=On\n", PLAIN, true, 15, 4100},
+        {"HonTai", "Format=JJRCX1\n", NRF, false, 12, 150},
+        {"Bayang", "Telemetry=On\nFormat=X16-AH\n", PLAIN, true, 15, 2250},
+        {"H8-3D", "Format=H20 Mini\n", PLAIN, true, 20, 3100},
+        {"MJXq", "Format=E010\n", PLAIN, true, 16, 150},
+        {"MT99XX", "Format=YZ i6S\n", PLAIN, false, 9, 3125},
+        {"Q303", "Format=Q303\n", PLAIN, false, 10, 1500},
+        {"DM002", "", PLAIN, true, 12, 6100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.protocol);
+        std::string root = QuadRoot(c.protocol, c.opts);
+        std::string tmp = TEST_TempDir();
+        EmuResult r = run_emu({"--headless", "--fs", root, "--protocol-us", "--spi-log", tmp + "/spi.log"},
+                              "wait 400\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        XN297_SetScrambledMode(c.scrambled);
+        std::vector<unsigned> at;
+        for (auto &t : SpiLogRead(tmp + "/spi.log")) {
+            if (t.bytes.empty() || t.bytes[0] != 0xA0)
+                continue;
+            Bytes raw(t.bytes.begin() + 1, t.bytes.end());
+            at.push_back(t.ms);
+            if (c.kind == NRF) {
+                ASSERT_EQ(raw.size(), (size_t)c.payload);
+                continue;
+            }
+            ASSERT_EQ(raw.size(), 5u + c.payload + 2u);
+            u16 crc = 0xB5D2;
+            for (int i = 0; i < 5 + c.payload; i++)
+                crc = crc16_update(crc, raw[i], 8);
+            crc ^= (c.scrambled ? xn297_crc_xorout_scrambled : xn297_crc_xorout)[2 + c.payload];
+            ASSERT_EQ(raw[5 + c.payload] << 8 | raw[6 + c.payload], crc);
+        }
+        ASSERT_GE(at.size(), 20u);
+        for (size_t i = at.size() - 10; i < at.size(); i++)
+            EXPECT_EQ(at[i] - at[i - 1], c.period) << i;
+    }
 }
