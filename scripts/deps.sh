@@ -2,7 +2,7 @@
 # Installs the Debian packages the emulator needs (as root), or prints the
 # apt-get line to run. Usage: scripts/deps.sh run|test
 set -e
-RUN_PKGS="cmake ninja-build g++ pkg-config libfltk1.3-dev portaudio19-dev libasound2-dev mpg123"
+RUN_PKGS="cmake ninja-build g++ pkg-config libfltk1.3-dev portaudio19-dev libasound2-dev libsdl2-dev mpg123"
 TEST_PKGS="$RUN_PKGS libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps"
 case "$1" in
   run) PKGS="$RUN_PKGS" ;;

@@ -62,6 +62,9 @@ extern const struct EmuBoard headless_board;
 void HEADLESS_StartScript(void);
 // The window board; only linked into the executable (weak: null elsewhere).
 extern const struct EmuBoard *EMU_WindowBoard(void) __attribute__((weak));
+// The window build's game-controller listing (--list-controllers): prints
+// what SDL sees and returns the device count; absent without SDL.
+extern int EMU_ListControllers(void) __attribute__((weak));
 
 // Command-line options.
 struct EmuOptions {

@@ -34,6 +34,9 @@
 #include "inputs.h"
 #include "sound.h"
 #include "sound_portaudio.h"
+#ifdef RUZU_CONTROLLER
+#include "sdl/controller.h"
+#endif
 
 enum {
     WIN_W = 576,
@@ -59,6 +62,30 @@ static int lcd_painted;
 static s32 shown_raw[NUM_HANDSET_INPUTS];
 static s32 shown_final[NUM_OUT_CHANNELS];
 static int shown;
+
+#ifdef RUZU_CONTROLLER
+// Game controllers: read every 10 ms while one is connected, every half
+// second otherwise (to notice one being plugged in), from the main loop's
+// passes (the idle wait makes no toolkit calls, so no toolkit timer runs).
+static void poll_controllers(void)
+{
+    static struct timespec next;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec < next.tv_sec || (now.tv_sec == next.tv_sec && now.tv_nsec < next.tv_nsec))
+        return;
+    CTRL_Poll();
+    long step_ns = CTRL_DeviceCount() ? 10000000L : 500000000L;
+    next = now;
+    next.tv_nsec += step_ns;
+    if (next.tv_nsec >= 1000000000L) {
+        next.tv_sec++;
+        next.tv_nsec -= 1000000000L;
+    }
+}
+
+int EMU_ListControllers(void) { return CTRL_List(stdout); }
+#endif
 
 // Each source pixel becomes a scale x scale block.
 static void pixel_mult(const u8 *src, u8 *dst, int w, int h, int scale, int bpp)
@@ -280,6 +307,9 @@ static void fltk_lcd_init(void)
     main_window->show();
     Fl::focus(main_window);
     main_window->callback(close_window);
+#ifdef RUZU_CONTROLLER
+    CTRL_Open(NULL);
+#endif
     Fl::add_check(update_values_cb);
     watch_display();
     // Until the window is on the screen with its LCD drawn (a second at
@@ -307,6 +337,9 @@ static int display_has_input(void)
 
 static void fltk_check(void)
 {
+#ifdef RUZU_CONTROLLER
+    poll_controllers();
+#endif
     if (display_has_input())
         Fl::check();
 }

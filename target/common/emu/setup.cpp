@@ -26,6 +26,7 @@ static const char usage[] =
     "usage: ruzu7z-emu [--headless [--script FILE] [--protocol-us]] [--fs DIR] [--wav FILE]\n"
     "                  [--spi-log FILE] [--radio echo|chips]\n"
     "       ruzu7z-emu --check [--fs DIR] FILE...\n"
+    "       ruzu7z-emu --list-controllers\n"
     "  (no option)      open the emulator window\n"
     "  --headless       run without window and sound device on simulated time,\n"
     "                   driven by a script (standard input without --script)\n"
@@ -37,6 +38,8 @@ static const char usage[] =
     "                   of the RF chips answer\n"
     "  --protocol-us    headless: the protocol timer counts microseconds on the\n"
     "                   simulated clock (real air timing) instead of milliseconds\n"
+    "  --list-controllers  list the game controllers and joysticks SDL sees, with\n"
+    "                   their axis and button numbers (for the mapping file)\n"
     "  --check FILE...  check model, template and layout files and list every\n"
     "                   problem as FILE:LINE: section key: what (status 1 if any)\n"
     "  --help           this text\n";
@@ -104,10 +107,19 @@ static int read_all(FILE *fh, std::string *out)
 
 int EMU_Setup(int argc, char **argv)
 {
-    // The model-file checker runs nothing else.
-    for (int i = 1; i < argc; i++)
+    // The model-file checker and the controller listing run nothing else.
+    for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--check") == 0)
             exit(EMU_Check(argc, argv));
+        if (strcmp(argv[i], "--list-controllers") == 0) {
+            if (!EMU_ListControllers) {
+                err("this build has no game controller support (SDL2)");
+                exit(2);
+            }
+            EMU_ListControllers();
+            exit(0);
+        }
+    }
     memset(&emu_options, 0, sizeof(emu_options));
     int has_script = 0, protocol_us = 0;
     opt_radio = "echo";
