@@ -10,13 +10,10 @@
 
 // The page table lives in the page framework. Quick pages are stored by
 // page name, so the reader and writer look the names up there.
+#include "pages/128x64x1/main_config.h"
 #include "pages/128x64x1/pages.h"
 
 using namespace modelfile;
-
-static const char *const ELEM_NAME[ELEM_LAST] = {"Small-box", "Big-box", "Toggle",
-                                                 "Bargraph",  "V-trim",  "H-trim",
-                                                 "Model",     "Battery", "TxPower"};
 
 enum { NUM_TELEM_BOX_VALUES = 28, NUM_BOX_SOURCES = 54 };
 
@@ -26,18 +23,6 @@ static const char *timer_box_name(char *str, int timer)
 {
     tfp_snprintf(str, NAME_BUF, "Timer%d", timer);
     return str;
-}
-
-// Name of a box source as the file stores it.
-static const char *box_source_name(char *str, unsigned src)
-{
-    if (src == 0)
-        return strcpy(str, "None");
-    if (src <= NUM_TIMERS)
-        return timer_box_name(str, (int)src);
-    if (src <= (unsigned)NUM_TIMERS + (unsigned)NUM_TELEM_BOX_VALUES)
-        return TELEMETRY_Name(str, (int)(src - NUM_TIMERS));
-    return INPUT_SourceNameReal(str, src - 18);
 }
 
 // Box source of a name: a timer, a telemetry value or a channel (-1 for a
@@ -125,7 +110,7 @@ int modelfile::layout_ini_handler(void *user, const char *section, const char *n
         return bad_element(section, name, "more than 27 elements");
     int type;
     for (type = 0; type < ELEM_LAST; type++) {
-        if (mapstrcasecmp(name, ELEM_NAME[type]) == 0)
+        if (mapstrcasecmp(name, GetElemName(type)) == 0)
             break;
     }
     if (type == ELEM_LAST) {
@@ -177,17 +162,19 @@ int modelfile::layout_ini_handler(void *user, const char *section, const char *n
     case ELEM_BAR: {
         if (count != 2 || !rest[0])
             return bad_element(section, name, "not x,y,channel");
+        // "None": a bar placed but not yet given its channel.
         int s = find_source(rest);
-        s = s < 0 ? -1 : (s & SOURCE_NUMBER_MASK) - NUM_INPUTS;
-        if (s < 1 || s > NUM_MIXER_DESTS)
+        s = s <= 0 ? s : (s & SOURCE_NUMBER_MASK) - NUM_INPUTS;
+        if (s < 0 || s > NUM_MIXER_DESTS || (s == 0 && mapstrcasecmp(rest, "None") != 0))
             return bad_element(section, name, "no channel");
         src = s;
         break;
     }
     case ELEM_VTRIM:
     case ELEM_HTRIM:
-        if (count != 3 || rest[0] || v[2] < 1 || v[2] > NUM_TRIM_SLOTS)
-            return bad_element(section, name, "not x,y,trim (1..6)");
+        // Trim 0: placed but not yet given its trim.
+        if (count != 3 || rest[0] || v[2] < 0 || v[2] > NUM_TRIM_SLOTS)
+            return bad_element(section, name, "not x,y,trim (0..6)");
         src = v[2];
         break;
     default:
@@ -236,25 +223,30 @@ void modelfile::write_layout(FILE *fh)
         int x = (int)ELEM_X(e), y = (int)ELEM_Y(e);
         if (type >= ELEM_LAST)
             continue;
-        const char *name = ELEM_NAME[type];
+        const char *name = GetElemName((int)type);
+        // A source outside the element's range is written as none, so the
+        // file never names a source the element cannot show.
         switch (type) {
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, e->src));
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, GetBoxSourceReal(str, e->src));
             break;
         case ELEM_TOGGLE: {
-            int third = INPUT_NumSwitchPos(e->src & SOURCE_NUMBER_MASK) == 2 ? 0 : e->extra[2];
+            unsigned src = (e->src & SOURCE_NUMBER_MASK) <= MAX_SOURCE_NUMBER ? e->src : 0;
+            int third = INPUT_NumSwitchPos(src & SOURCE_NUMBER_MASK) == 2 ? 0 : e->extra[2];
             tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", name, x, y, e->extra[0], e->extra[1], third,
-                        INPUT_SourceNameAbbrevSwitchReal(str, e->src));
+                        INPUT_SourceNameAbbrevSwitchReal(str, src));
             break;
         }
-        case ELEM_BAR:
+        case ELEM_BAR: {
+            unsigned src = e->src <= NUM_MIXER_DESTS ? e->src : 0;
             tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y,
-                        INPUT_SourceNameReal(str, (unsigned)e->src + NUM_INPUTS));
+                        INPUT_SourceNameReal(str, src ? src + NUM_INPUTS : 0));
             break;
+        }
         case ELEM_VTRIM:
         case ELEM_HTRIM:
-            tfp_fprintf(fh, "%s=%d,%d,%d\n", name, x, y, e->src);
+            tfp_fprintf(fh, "%s=%d,%d,%d\n", name, x, y, e->src <= NUM_TRIM_SLOTS ? e->src : 0);
             break;
         default:
             tfp_fprintf(fh, "%s=%d,%d\n", name, x, y);

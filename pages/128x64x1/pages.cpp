@@ -11,6 +11,8 @@
 #include "pages/128x64x1/calibrate.h"
 #include "pages/128x64x1/chantest_page.h"
 #include "pages/128x64x1/language_page.h"
+#include "pages/128x64x1/main_config.h"
+#include "pages/128x64x1/main_layout.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/model_config.h"
@@ -52,7 +54,7 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_TIMER     */ {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers", PAGE_TimerResetState},
     /* PAGEID_TELEMCFG  */ {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config", PAGE_TelemconfigResetState},
     /* PAGEID_TRIM      */ {PAGE_TrimInit, NULL, NULL, "Trims", PAGE_TrimResetState},
-    /* PAGEID_MAINCFG   */ {NULL, NULL, NULL, "Main page config", NULL},
+    /* PAGEID_MAINCFG   */ {PAGE_MainLayoutInit, NULL, NULL, "Main page config", PAGE_MainLayoutResetState},
     /* PAGEID_VOICECFG  */ {PAGE_VoiceconfigInit, NULL, NULL, "Voice config", PAGE_VoiceconfigResetState},
     /* PAGEID_TXCFG     */ {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config", PAGE_TxConfigureResetState},
     /* PAGEID_CHANMON   */ {PAGE_ChantestInit, PAGE_ChantestEvent, NULL, "Channel monitor", NULL},
@@ -64,14 +66,14 @@ const struct page pages[PAGEID_LAST] = {
     /* PAGEID_EDITCURVE */ {PAGE_EditCurvesInit, NULL, NULL, "", NULL},
     /* PAGEID_LOADSAVE  */ {PAGE_LoadSaveInit, NULL, NULL, "", NULL},
     /* PAGEID_REORDER   */ {PAGE_ReorderInit, NULL, NULL, "", PAGE_ReorderResetState},
-    /* PAGEID_LANGUAGE  */ {PAGE_LanguageInit, NULL, NULL, "", NULL},
+    /* PAGEID_LANGUAGE  */ {PAGE_LanguageInit, NULL, NULL, "Language", NULL},
     /* PAGEID_CALIB     */ {PAGE_CalibInit, PAGE_CalibEvent, PAGE_CalibExit, "", PAGE_CalibResetState},
     /* PAGEID_TRIMEDIT  */ {PAGE_TrimEditInit, NULL, NULL, "", NULL},
-    /* PAGEID_TGLEDIT   */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_TGLEDIT   */ {PAGE_ToggleEditInit, NULL, NULL, "", NULL},
     /* PAGEID_PROTOCFG  */ {PAGE_ModelProtoInit, NULL, NULL, "", PAGE_ModelConfigResetState},
     /* PAGEID_TYPECFG   */ {PAGE_ModelConfigInit, NULL, NULL, "", NULL},
     /* PAGEID_TRAINCFG  */ {PAGE_TrainConfigInit, NULL, NULL, "", NULL},
-    /* PAGEID_LAYOUT    */ {NULL, NULL, NULL, "", NULL},
+    /* PAGEID_LAYOUT    */ {PAGE_LayoutEditInit, NULL, NULL, "", NULL},
 };
 
 const u8 PAGE_MENU_ATTR[PAGEID_LAST] = {
@@ -214,9 +216,17 @@ int PAGE_GetStartPage(void)
     return PAGEID_MAIN;
 }
 
+// A quick page must stand alone: the editors reached from another page
+// (mixer editor, curve editor, reorder list, the model setup's sub-pages
+// and the like) need that page's state, and have no name, which is how a
+// model file stores a quick page. 0 is the empty slot.
 int PAGE_IsValidQuickPage(int page)
 {
-    return page != PAGEID_SPLASH;
+    if (page == PAGEID_MAIN)
+        return 1;
+    if (page < 0 || page >= PAGEID_LAST || page == PAGEID_SPLASH)
+        return 0;
+    return pages[page].pageName && pages[page].pageName[0];
 }
 
 u8 PAGE_SetModal(u8 _modal)

@@ -813,7 +813,7 @@ TEST_F(ModelFile, LayoutElementsAreCheckedOnReading)
     std::string out = Load(
         "[gui-128x64]\n"
         "V-trim=1,2,7\n"          // no trim 7
-        "H-trim=1,2,0\n"          // no trim 0
+        "H-trim=1,2,-1\n"         // no trim -1
         "V-trim=1,2\n"            // no trim number
         "Bargraph=3,4,PPM2\n"     // not a channel
         "Bargraph=3,4,AIL\n"
@@ -824,9 +824,9 @@ TEST_F(ModelFile, LayoutElementsAreCheckedOnReading)
         "Small-box=9,10,Ch2\n"
         "Thing=1,1\n");
     EXPECT_EQ(out,
-              "models/model7.ini:2: gui-128x64 V-trim: not x,y,trim (1..6), the element is ignored\n"
-              "models/model7.ini:3: gui-128x64 H-trim: not x,y,trim (1..6), the element is ignored\n"
-              "models/model7.ini:4: gui-128x64 V-trim: not x,y,trim (1..6), the element is ignored\n"
+              "models/model7.ini:2: gui-128x64 V-trim: not x,y,trim (0..6), the element is ignored\n"
+              "models/model7.ini:3: gui-128x64 H-trim: not x,y,trim (0..6), the element is ignored\n"
+              "models/model7.ini:4: gui-128x64 V-trim: not x,y,trim (0..6), the element is ignored\n"
               "models/model7.ini:5: gui-128x64 Bargraph: no channel, the element is ignored\n"
               "models/model7.ini:6: gui-128x64 Bargraph: no channel, the element is ignored\n"
               "models/model7.ini:7: gui-128x64 Small-box: that source cannot be shown in a box, the element "

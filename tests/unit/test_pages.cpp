@@ -24,15 +24,22 @@ TEST_F(Pages, TableNamesAndMenuAttributes)
     EXPECT_STREQ(PAGE_GetName(PAGEID_ABOUT), "About Orvantile");
     EXPECT_STREQ(PAGE_GetName(PAGEID_RANGE), "Range Test");
     EXPECT_STREQ(PAGE_GetName(PAGEID_SPLASH), "Welcome");
+    // The editors reached from another page have no name; the language
+    // page has one, as it is reached only as a quick page.
     for (int i = PAGEID_EDITLIMIT; i < PAGEID_LAST; i++)
-        EXPECT_STREQ(PAGE_GetName(i), "") << i;
+        EXPECT_STREQ(PAGE_GetName(i), i == PAGEID_LANGUAGE ? "Language" : "") << i;
     const u8 expect[PAGEID_LAST] = {0, 0, 0x13, 0x13, 0x13, 0x13, 0x23, 0x21, 0x23, 0x23, 0x21,
                                     0x23, 0x23, 0x33, 0x33, 0x33, 0x33};
     for (int i = 0; i < PAGEID_LAST; i++)
         EXPECT_EQ(PAGE_MENU_ATTR[i], expect[i]) << i;
-    EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_SPLASH), 0);
-    EXPECT_EQ(PAGE_IsValidQuickPage(0), 1);
-    EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_MODEL), 1);
+    // Quick pages: the empty slot and the pages that stand alone, never the
+    // splash or an editor that needs its parent's state.
+    for (int i = 0; i < PAGEID_LAST; i++) {
+        bool alone = i < PAGEID_SPLASH || i == PAGEID_LANGUAGE;
+        EXPECT_EQ(PAGE_IsValidQuickPage(i), alone ? 1 : 0) << i;
+    }
+    EXPECT_EQ(PAGE_IsValidQuickPage(-1), 0);
+    EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_LAST), 0);
 }
 
 TEST_F(Pages, StartsOnSplashThenMainWithoutDelay)
@@ -149,24 +156,20 @@ TEST_F(Pages, StackLimitExitAndLongExit)
     EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN);
 }
 
-TEST_F(Pages, PagesNotInThisBuildAreNotShown)
+TEST_F(Pages, EveryPageIsBuiltAndOthersAreRefused)
 {
     Start();
-    // Every page without a screen in this build is refused, pushed or not.
-    int missing = 0;
-    for (int id = 0; id < PAGEID_LAST; id++) {
-        if (PAGE_IsAvailable(id))
-            continue;
-        missing++;
+    for (int id = 0; id < PAGEID_LAST; id++)
+        EXPECT_TRUE(PAGE_IsAvailable(id)) << id;
+    // A number outside the table is refused, pushed or not.
+    for (int id : {(int)PAGEID_LAST, 200, -1}) {
+        EXPECT_FALSE(PAGE_IsAvailable(id)) << id;
         PAGE_PushByID((enum PageID)id, 0);
         EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN) << id;
         EXPECT_EQ(PAGE_StackDepth(), 0) << id;
         PAGE_ChangeByID((enum PageID)id, 3);
         EXPECT_EQ(PAGE_GetID(), PAGEID_MAIN) << id;
     }
-    EXPECT_GT(missing, 0);
-    EXPECT_FALSE(PAGE_IsAvailable(PAGEID_LAST));
-    EXPECT_TRUE(PAGE_IsAvailable(PAGEID_TXMENU));
 }
 
 TEST_F(Pages, ModalFlagAndOpenDialogBlockPageChanges)
@@ -224,12 +227,7 @@ TEST_F(Pages, QuickPagesCycleAndSkipUnusableSlots)
     Model.pagecfg2.quickpage[0] = PAGEID_MODELMNU;
     Model.pagecfg2.quickpage[1] = PAGEID_SPLASH;  // never a quick page
     Model.pagecfg2.quickpage[2] = PAGEID_TXMENU;
-    int missing = PAGEID_MAIN;  // a page not in this build
-    for (int id = PAGEID_LAST - 1; id > PAGEID_MAIN; id--)
-        if (!PAGE_IsAvailable(id))
-            missing = id;
-    ASSERT_NE(missing, PAGEID_MAIN);
-    Model.pagecfg2.quickpage[3] = (u8)missing;
+    Model.pagecfg2.quickpage[3] = PAGEID_EDITCURVE;  // an editor: needs its mixer
     Start();
     LongPress(BUT_UP);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODELMNU);
