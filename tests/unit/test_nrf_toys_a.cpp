@@ -587,3 +587,543 @@ TEST_F(NrfToys, CommandAnswers)
     EXPECT_EQ(PROTOCOL_TelemetryFamily(PROTOCOL_CFlie), TELEM_DSM);
     EXPECT_EQ(PROTOCOL_TelemetryFamily(PROTOCOL_SymaX), -1);
 }
+
+// ---- The handshakes over the chip model --------------------------------------------
+
+// YD717: a data packet no receiver acknowledges times out on the chip (ten
+// retries, 6.5 ms) and five bind packets follow 1000 apart, then data
+// again; the first acknowledged data packet ends binding.
+TEST_F(NrfToys, Yd717BindsWhenADataPacketIsAcknowledged)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Start(PROTOCOL_YD717, 0);
+    const Bytes addr = FourAndNext(0);
+    Run(90);
+    auto data = chip.To(addr, 8), bind = chip.To(Bytes(5, 0x65), 8);
+    ASSERT_GE(data.size(), 3u);
+    ASSERT_GE(bind.size(), 10u);
+    // Asked every 500 until the chip's MAX_RT (after 6.5 ms of retries).
+    EXPECT_EQ((bind[0].us - data[0].us) % 500, 0u);
+    EXPECT_GE(bind[0].us - data[0].us, 6500u);
+    EXPECT_LE(bind[0].us - data[0].us, 8000u);
+    for (int i = 1; i < 5; i++)
+        EXPECT_EQ(bind[i].us - bind[i - 1].us, 1000u) << i;
+    EXPECT_EQ(data[1].us - bind[4].us, 1000u);
+    EXPECT_EQ(bind[5].us - data[1].us, bind[0].us - data[0].us);  // and again
+    Bytes b = addr;
+    for (u8 x : {0x3C, 0xAA, 0x55})
+        b.push_back(x);
+    EXPECT_EQ(Hex(bind[0].data), Hex(b));
+    for (auto &p : chip.pkts)
+        EXPECT_EQ(p.ch, 0x3C);
+    EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+
+    // The receiver answers the next data packet.
+    Next(addr, 8, 20);
+    EMU_RadioInject(NRF24L01, nullptr, 0);
+    Run(2);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    size_t from = chip.pkts.size();
+    Run(60);
+    EXPECT_TRUE(chip.To(Bytes(5, 0x65), 0, from).empty());  // no more bind packets
+    EXPECT_GE(chip.To(addr, 8, from).size(), 8u);  // bound: lost packets are let go
+}
+
+// CFlie: the search walks the channels one per time-out (MAX_RT after 3
+// retries at 250 kbps, asked about every 500, before the tenth ask); the
+// acknowledged channel and rate carry the commands from then on.
+TEST_F(NrfToys, CFlieSearchStopsWhereTheCrazyflieAnswers)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Start(PROTOCOL_CFlie, 0);
+    EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+    Run(80);
+    auto probes = chip.To(E7, 1);
+    ASSERT_GE(probes.size(), 8u);
+    EXPECT_EQ((probes[1].us - probes[0].us) % 500, 0u);
+    EXPECT_LT(probes[1].us - probes[0].us, 5000u);
+    for (size_t i = 0; i < probes.size(); i++) {
+        EXPECT_EQ(probes[i].data, Bytes{0xFF});
+        EXPECT_EQ(probes[i].ch, i);
+        EXPECT_EQ(probes[i].rate, 0x20);
+        if (i) {  // at the first ask after the chip's time-out
+            EXPECT_EQ(probes[i].us - probes[i - 1].us, probes[1].us - probes[0].us) << i;
+        }
+    }
+    const u8 at = probes.back().ch;
+    testing::internal::CaptureStdout();
+    EMU_RadioInject(NRF24L01, nullptr, 0);
+    Run(200);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EXPECT_NE(out.find("CFlie: found on channel " + std::to_string(at) + " at rate 0\n"), std::string::npos) << out;
+    auto cmds = chip.To(E7, 15);
+    ASSERT_GE(cmds.size(), 15u);
+    for (size_t i = 0; i < cmds.size(); i++) {
+        EXPECT_EQ(cmds[i].ch, at);
+        EXPECT_EQ(cmds[i].rate, 0x20);
+        if (i) {
+            EXPECT_EQ(cmds[i].us - cmds[i - 1].us, 10000u) << i;
+        }
+    }
+}
+
+// HM830: a bind packet every 20000 on the seven bind channels in turn; the
+// one acknowledged ends binding and data follows at once, every 14000, on
+// the data channel.
+TEST_F(NrfToys, Hm830BindsOnTheFirstAcknowledgedBindPacket)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    Start(PROTOCOL_HM830, 0);
+    const Bytes addr = FourAndNext(0), bind_addr = {0x35, 0xC2, 0x8D, 0x61, 0x47};
+    const u8 data_ch = Hops(0, 1, 1, 5, 74)[0];
+    Run(50 + 20 * 9);
+    auto bind = chip.To(bind_addr, 7);
+    ASSERT_EQ(bind.size(), 9u);
+    const u8 channels[9] = {0x0A, 0x14, 0x1E, 0x28, 0x32, 0x3C, 0x46, 0x0A, 0x14};
+    Bytes b = addr;
+    b.push_back(data_ch);
+    u8 sum = 0;
+    for (u8 x : b)
+        sum = (u8)(sum + x);
+    b.push_back(sum);
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(bind[i].ch, channels[i]) << i;
+        EXPECT_EQ(Hex(bind[i].data), Hex(b)) << i;
+        if (i) {
+            EXPECT_EQ(bind[i].us - bind[i - 1].us, 20000u) << i;
+        }
+    }
+    EXPECT_TRUE(chip.To(addr).empty());
+    EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+    EMU_RadioInject(NRF24L01, nullptr, 0);
+    Run(100);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    auto after = chip.To(bind_addr, 7);
+    ASSERT_EQ(after.size(), 10u);  // the tenth was acknowledged
+    auto data = chip.To(addr, 7);
+    ASSERT_GE(data.size(), 5u);
+    EXPECT_EQ(data[0].us - after[9].us, 20000u);  // at the next slot
+    for (size_t i = 0; i < data.size(); i++) {
+        EXPECT_EQ(data[i].ch, data_ch);
+        if (i) {
+            EXPECT_EQ(data[i].us - data[i - 1].us, 14000u) << i;
+        }
+    }
+}
+
+// ---- The echo bus: no member is held for ever ------------------------------------
+
+// STATUS reads 0xFF on the echo bus: no packet is ever reported sent,
+// acknowledged or timed out. The handshake members keep sending and keep
+// the bind dialog open; the dialog closes when asked and they go on.
+TEST_F(NrfToys, HandshakesNeverHoldTheEchoBus)
+{
+    struct Case {
+        int protocol;
+        Bytes bind_addr;
+        unsigned bind_len;
+        unsigned per_100ms;  // bind packets at least, once the chip counts as silent
+    } cases[] = {
+        {PROTOCOL_YD717, Bytes(5, 0x65), 8, 30},
+        {PROTOCOL_CFlie, E7, 1, 150},
+        {PROTOCOL_HM830, {0x35, 0xC2, 0x8D, 0x61, 0x47}, 7, 5},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(ProtocolNames[c.protocol]);
+        Start(c.protocol, 0);
+        Run(400);
+        EXPECT_EQ(PROTOCOL_Binding(), 0xFFFFFFFFu);
+        size_t from = chip.pkts.size();
+        Run(100);
+        EXPECT_GE(chip.To(c.bind_addr, c.bind_len, from).size(), c.per_100ms);
+        PROTOCOL_SetBindState(0);  // the dialog's button
+        from = chip.pkts.size();
+        Run(100);
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+        EXPECT_GE(chip.To(c.bind_addr, c.bind_len, from).size(), c.per_100ms);
+    }
+}
+
+// On the echo bus CFlie's search runs through every channel at each rate
+// in turn, one channel per 500 once the chip counts as silent.
+TEST_F(NrfToys, CFlieSearchCoversEveryChannelAtEachRate)
+{
+    Start(PROTOCOL_CFlie, 0);
+    Run(50 + 10 + 3 * 126 / 2 + 20);
+    auto probes = chip.To(E7, 1);
+    ASSERT_GE(probes.size(), 3u * 126 + 1);
+    const u8 rates[3] = {0x20, 0x00, 0x08};
+    for (size_t i = 0; i < 3 * 126 + 1; i++) {
+        EXPECT_EQ(probes[i].ch, i % 126) << i;
+        EXPECT_EQ(probes[i].rate, rates[(i / 126) % 3]) << i;
+        if (i > 1) {
+            EXPECT_EQ(probes[i].us - probes[i - 1].us, 500u) << i;
+        }
+    }
+    EXPECT_EQ(probes[1].us - probes[0].us, 5000u);  // ten asks before silence
+}
+
+// YD717 on the echo bus: after the first wait it cycles data and bind
+// packets without waiting; bound by "USE A.ACK" No it never waits at all.
+TEST_F(NrfToys, Yd717OnTheEchoBusWaitsOnce)
+{
+    Start(PROTOCOL_YD717, 0);
+    Run(100);
+    const Bytes addr = FourAndNext(0);
+    auto data = chip.To(addr, 8), bind = chip.To(Bytes(5, 0x65), 8);
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(bind[0].us - data[0].us, 10500u);  // the 20th ask
+    EXPECT_EQ(bind[5].us - data[1].us, 1000u);   // silent: timed out at the first
+    Start(PROTOCOL_YD717, 0, {{1, 1}});
+    Run(100);
+    data = chip.To(addr, 8);
+    ASSERT_GE(data.size(), 30u);
+    for (size_t i = 1; i < data.size(); i++)
+        EXPECT_EQ(data[i].us - data[i - 1].us, 1000u) << i;
+    EXPECT_EQ(chip.reg[1], 0x00);  // no auto-acknowledge
+}
+
+// ---- CFlie: the fixed ID and the telemetry ------------------------------------------
+
+TEST_F(NrfToys, CFlieFixedIdIsRateAndChannel)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    struct Case {
+        u32 id;
+        bool search;
+        u8 ch, rate;
+    } cases[] = {
+        {102, false, 2, 0x00}, {280, false, 80, 0x08}, {99, false, 99, 0x20}, {7, false, 7, 0x20},
+        {345, true, 0, 0x20},  // no rate 3: searched for
+        {0, true, 0, 0x20},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        EMU_RadioReset();
+        Start(PROTOCOL_CFlie, c.id);
+        EXPECT_EQ(PROTOCOL_Binding(), c.search ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(PROTOCOL_CurrentID(), c.id);
+        Run(100);
+        auto first = chip.pkts.at(0);
+        EXPECT_EQ(first.data.size(), c.search ? 1u : 15u);
+        EXPECT_EQ(first.ch, c.ch);
+        EXPECT_EQ(first.rate, c.rate);
+        if (!c.search) {
+            auto cmds = chip.To(E7, 15);
+            EXPECT_EQ(cmds.size(), chip.pkts.size());  // nothing but commands
+            EXPECT_EQ(cmds.size(), 5u);  // from 50150, every 10000
+        }
+    }
+}
+
+// ACKPKT: the link packet F3 r [vl vh] gives Fades A (RSSI) and Volt1;
+// other payloads, and all of them with telemetry off, change nothing;
+// lost acknowledgements count into Loss.
+TEST_F(NrfToys, CFlieAckPacketTelemetry)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    for (int telem : {1, 0}) {
+        SCOPED_TRACE(telem);
+        memset(&Telemetry, 0, sizeof(Telemetry));
+        EMU_RadioReset();
+        Start(PROTOCOL_CFlie, 102, {{0, telem}});
+        Run(60);  // the first command went unanswered
+        const u8 link[4] = {0xF3, 0x28, 0xE8, 0x0F};
+        EMU_RadioInject(NRF24L01, link, 4);
+        Run(10);
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESA], telem ? 40 : 0);
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], telem ? 407 : 0);  // 4072 mV
+        EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1) != 0, telem != 0);
+        const u8 short_link[2] = {0xF3, 0x30}, console[5] = {0x00, 'h', 'e', 'y', 0};
+        EMU_RadioInject(NRF24L01, short_link, 2);
+        EMU_RadioInject(NRF24L01, console, 5);
+        Run(20);
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESA], telem ? 48 : 0);
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], telem ? 407 : 0);
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FRAMELOSS], telem ? 1 : 0);
+        Run(30);  // three more unanswered
+        EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FRAMELOSS], telem ? 4 : 0);
+    }
+}
+
+// CRTPLOG: the log set-up, one request at a time, each answered by the
+// Crazyflie in a later acknowledgement; then the log block's data.
+TEST_F(NrfToys, CFlieLogTelemetry)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    ack_depth = 1;
+    Start(PROTOCOL_CFlie, 280, {{0, 2}});
+    auto item = [](u8 i, u8 type, const char *group, const char *name) {
+        Bytes b = {0x50, 0x00, i, type};
+        b.insert(b.end(), group, group + strlen(group) + 1);
+        b.insert(b.end(), name, name + strlen(name) + 1);
+        return b;
+    };
+    // Request -> answer.
+    const std::vector<std::pair<Bytes, Bytes>> dialog = {
+        {{0x50, 0x01}, {0x50, 0x01, 0x04, 0x12, 0x34, 0x56, 0x78, 0x10, 0x10}},
+        {{0x50, 0x00, 0x00}, item(0, 7, "stabilizer", "roll")},
+        {{0x50, 0x00, 0x01}, item(1, 1, "radio", "rssi")},
+        {{0x50, 0x00, 0x02}, item(2, 7, "pm", "vbat")},
+        {{0x51, 0x05}, {0x51, 0x05, 0x00}},
+        {{0x51, 0x00, 0x01, 0x07, 0x02, 0x01, 0x01}, {0x51, 0x00, 0x01, 0x00}},
+        {{0x51, 0x03, 0x01, 0x0A}, {0x51, 0x03, 0x01, 0x00}},
+    };
+    std::vector<Bytes> asked;
+    size_t seen = 0;
+    for (int ms = 0; ms < 1000; ms++) {
+        Run(1);
+        for (; seen < chip.pkts.size(); seen++) {
+            const Bytes &d = chip.pkts[seen].data;
+            if (d.size() == 15 && d[0] == 0x30)
+                continue;  // a command
+            asked.push_back(d);
+            for (auto &q : dialog)
+                if (q.first == d)
+                    EMU_RadioInject(NRF24L01, q.second.data(), (unsigned)q.second.size());
+        }
+    }
+    std::vector<Bytes> want;
+    for (auto &q : dialog)
+        want.push_back(q.first);
+    EXPECT_EQ(asked, want);  // each once, in order: every one was answered
+    // 3.7 V (float 0x406CCCCD) and an RSSI of 45.
+    const u8 data[10] = {0x52, 0x01, 0x10, 0x20, 0x30, 0xCD, 0xCC, 0x6C, 0x40, 45};
+    EMU_RadioInject(NRF24L01, data, 10);
+    Run(30);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 370);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESA], 45);
+    // A truncated block changes nothing.
+    const u8 cut[7] = {0x52, 0x01, 0x10, 0x20, 0x30, 0x00, 0x00};
+    EMU_RadioInject(NRF24L01, cut, 7);
+    Run(30);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 370);
+}
+
+// A request nobody answers goes again after ten commands; a table without
+// the variables ends the set-up (nothing more is asked).
+TEST_F(NrfToys, CFlieLogRequestsRetryAndEnd)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    ack_depth = 1;
+    Start(PROTOCOL_CFlie, 280, {{0, 2}});
+    Run(300);
+    std::vector<unsigned> at;
+    for (auto &p : chip.pkts)
+        if (p.data == Bytes{0x50, 0x01})
+            at.push_back(p.us);
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_EQ(at[1] - at[0], 11u * 10000);  // ten commands between
+    const u8 info[3] = {0x50, 0x01, 0x01}, other[] = {0x50, 0x00, 0x00, 0x07, 'p', 'm', 0, 'x', 0};
+    receiver = false;
+    EMU_RadioInject(NRF24L01, info, 3);
+    Run(30);
+    EMU_RadioInject(NRF24L01, other, sizeof(other));
+    Run(30);
+    receiver = true;
+    size_t from = chip.pkts.size();
+    Run(300);
+    for (size_t i = from; i < chip.pkts.size(); i++)
+        EXPECT_EQ(chip.pkts[i].data.size(), 15u) << Hex(chip.pkts[i].data);
+}
+
+// Acknowledgement payloads of every length and any contents, in both
+// telemetry modes: the commands keep their period and nothing is read
+// past a payload (the sanitizer build checks).
+TEST_F(NrfToys, CFlieSurvivesAnyAcknowledgementPayload)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    u32 seed = 12345;
+    for (int telem : {1, 2}) {
+        EMU_RadioReset();
+        Start(PROTOCOL_CFlie, 280, {{0, telem}});
+        for (int n = 0; n < 300; n++) {
+            u8 b[32];
+            unsigned len = 1 + rand32_r(&seed, 0) % 32;
+            for (unsigned i = 0; i < len; i++)
+                b[i] = (u8)rand32_r(&seed, 0);
+            if (n % 3 == 0)
+                b[0] = (u8)(0x50 + n % 3);  // the log's headers
+            if (n % 7 == 0)
+                b[0] = 0xF3;
+            EMU_RadioInject(NRF24L01, b, len);
+            Run(10);
+        }
+        // Commands and log requests alike, one every 10000.
+        const auto &all = chip.pkts;
+        ASSERT_GE(all.size(), 295u);
+        for (size_t i = 1; i < all.size(); i++)
+            EXPECT_EQ(all[i].us - all[i - 1].us, 10000u) << i;
+        EXPECT_GE(chip.To(E7, 15).size(), 200u);
+    }
+}
+
+// ---- The counted binds and the console ------------------------------------------
+
+// HiSky binds at the start only without a fixed ID, on Bind always; its
+// five bind packets, 2000 ms apart, carry the address and the whole hop
+// list, and the dialog closes after the fifth.
+TEST_F(NrfToys, HiSkyBindPacketsCarryTheHopList)
+{
+    Start(PROTOCOL_HiSky, 0x4D2);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    Run(100);
+    const Bytes bind_addr = {0x12, 0x23, 0x23, 0x45, 0x78};
+    EXPECT_TRUE(chip.To(bind_addr).empty());
+    PROTOCOL_Bind();
+    EXPECT_EQ(PROTOCOL_Binding(), 8000u);
+    Run(8100);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    auto bind = chip.To(bind_addr, 10);
+    ASSERT_EQ(bind.size(), 5u);
+    const Bytes addr = FourAndNext(0x4D2), hops = Hops(0x4D2, 1, 20, 10, 79);
+    for (u8 k = 0; k < 5; k++) {
+        Bytes want = {k};
+        want.insert(want.end(), addr.begin(), addr.end());
+        want.insert(want.end(), hops.begin() + 4 * k, hops.begin() + 4 * k + 4);
+        EXPECT_EQ(Hex(bind[k].data), Hex(want)) << int(k);
+        EXPECT_EQ(bind[k].ch, 81);
+        // In the first cycle's bind slot (step 4) at or after k x 20000
+        // steps of binding.
+        const unsigned start = bind[0].us - 400;
+        EXPECT_GE(bind[k].us - start, k * 2000000u) << int(k);
+        EXPECT_LT(bind[k].us - start, k * 2000000u + 900u) << int(k);
+    }
+}
+
+// HK310 3Ch: one data packet per 9 steps, every 16th the failsafe packet.
+TEST_F(NrfToys, Hk310SendsFailsafeEverySixteenthPacket)
+{
+    for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+        Channels[i] = known[i];
+    Start(PROTOCOL_HiSky, 0x4D2, {{0, 1}});
+    Run(100);
+    auto data = chip.To(FourAndNext(0x4D2), 10);
+    ASSERT_GE(data.size(), 48u);
+    const Bytes fs = {0xE8, 0x03, 0xDC, 0x05, 0xDC, 0x05, 0x01, 0x00, 0x00, 0xAE};
+    const Bytes normal = {0xE8, 0x03, 0x40, 0x06, 0xD6, 0x06, 0x00, 0x00, 0x00, 0x0D};
+    for (size_t i = 0; i < data.size(); i++)
+        EXPECT_EQ(Hex(data[i].data), Hex(i % 16 == 15 ? fs : normal)) << i;
+}
+
+// H377: the trace lines, the bind rule of the fixed ID (none, or 100..108
+// at the start; Bind always) and the channel set it picks.
+TEST_F(NrfToys, H377TracesItsCommandsAndBindsByTheFixedId)
+{
+    struct Case {
+        u32 id;
+        bool bind;
+        u8 set;
+    } cases[] = {
+        {0, true, (u8)(Seed(0) % 9)}, {5, false, 5}, {99, false, 0}, {100, true, 1},
+        {104, true, 5}, {108, true, 0}, {109, false, 1}, {0x12345678, false, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        testing::internal::CaptureStdout();
+        Start(PROTOCOL_H377, c.id);
+        u32 dialog = PROTOCOL_Binding();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dialog, c.bind ? 8000u : 0u);
+        const std::string want = std::string("=>H377 : init\n=>H377 : Trying to switch banks\n"
+                                             "=>H377 : BK2421 detected\n=>H377 : channel set ") +
+                                 std::to_string(c.set) + (c.bind ? ", binding\n" : "\n");
+        EXPECT_NE(out.find(want), std::string::npos) << out;
+        Run(75);
+        const Bytes hops = H377Hops(c.set);
+        EXPECT_EQ(FirstUse(chip.To(FourAndNext(c.id), 10)), hops);
+    }
+    testing::internal::CaptureStdout();
+    PROTOCOL_Bind();
+    EXPECT_EQ(PROTOCOL_Binding(), 8000u);
+    Run(8100);
+    PROTOCOL_DeInit();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    EXPECT_NE(out.find("=>H377 : bind\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("=>H377 : channel set 0, binding\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("=>H377 : bind done\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("=>H377 : deinit\n"), std::string::npos) << out;
+    auto bind = chip.To({0x55, 0x37, 0x7A, 0x0C, 0xE1}, 10);
+    ASSERT_EQ(bind.size(), 5u);
+    const Bytes addr = FourAndNext(0x12345678);
+    for (u8 k = 0; k < 5; k++) {
+        Bytes want = {(u8)(0xB0 + k)};
+        want.insert(want.end(), addr.begin(), addr.end());
+        for (u8 x : {0, 0, 0})
+            want.push_back(x);
+        u8 sum = 0;
+        for (u8 x : want)
+            sum = (u8)(sum + x);
+        want.push_back(sum);
+        EXPECT_EQ(Hex(bind[k].data), Hex(want)) << int(k);
+        EXPECT_EQ(bind[k].ch, 81);
+    }
+    EXPECT_EQ(H377_Cmds(PROTOCMD_RESET), 1);
+}
+
+// SymaX prints every packet; the bind packets go on 0x4B, 0x4B, 0x30, 0x30
+// and each data channel carries two packets in a row.
+TEST_F(NrfToys, SymaXPrintsEveryPacket)
+{
+    testing::internal::CaptureStdout();
+    Start(PROTOCOL_SymaX, 0);
+    Run(100);
+    std::string out = testing::internal::GetCapturedStdout();
+    const Bytes addr = {(u8)Seed(0), (u8)(Seed(0) >> 8), (u8)(Seed(0) >> 16), (u8)(Seed(0) >> 24), 0xA2};
+    auto bind = chip.To({0xAB, 0xAC, 0xAD, 0xAE, 0xAF}, 10);
+    ASSERT_EQ(bind.size(), 4u);
+    const u8 bind_ch[4] = {0x4B, 0x4B, 0x30, 0x30};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(bind[i].ch, bind_ch[i]);
+    Bytes b = addr;
+    for (int i = 0; i < 4; i++)
+        b.push_back(0xAA);
+    u8 x = 0;
+    for (u8 v : b)
+        x ^= v;
+    b.push_back((u8)(x + 0x55));
+    EXPECT_EQ(Hex(bind[0].data), Hex(b));
+    char line[128];
+    snprintf(line, sizeof(line), "pkt 0: chan 0x4b, bind 1, data %02x %02x %02x %02x %02x aa aa aa aa %02x\n", b[0],
+             b[1], b[2], b[3], b[4], b[9]);
+    EXPECT_EQ(out.find(line), out.find("pkt 0:")) << out;
+    auto data = chip.To(addr, 10);
+    ASSERT_GE(data.size(), 8u);
+    for (size_t i = 0; i < data.size(); i++) {
+        char l[64];
+        snprintf(l, sizeof(l), "pkt %d: chan 0x%02x, bind 0, data 7f 00 00 00 00 40 00 00 00 94\n", (int)(i + 4),
+                 data[i].ch);
+        EXPECT_NE(out.find(l), std::string::npos) << l;
+        if (i % 2) {
+            EXPECT_EQ(data[i].ch, data[i - 1].ch) << i;
+        } else if (i) {
+            EXPECT_NE(data[i].ch, data[i - 1].ch) << i;
+        }
+    }
+    EXPECT_EQ(data[0].us - bind[3].us, 4000u);
+    EXPECT_EQ(bind[0].us - 100000 - 50000, 1000u);  // 1000 after the power-up step
+}
+
+// SLT: no bind dialog, a bind packet (the data address) on 0x50 first and
+// before every 100th frame; Bind restarts the same way.
+TEST_F(NrfToys, SltBindPacketIsTheDataAddress)
+{
+    Start(PROTOCOL_SLT, 0x4D2);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    Run(100);
+    auto bind = chip.To({0x7E, 0xB8, 0x63, 0xA9}, 4);
+    ASSERT_EQ(bind.size(), 1u);
+    EXPECT_EQ(bind[0].data, Low4(Seed(0x4D2)));
+    EXPECT_EQ(bind[0].ch, 0x50);
+    auto data = chip.To(Low4(Seed(0x4D2)), 7);
+    ASSERT_GE(data.size(), 3u);
+    EXPECT_EQ(data[0].us - bind[0].us, 19000u);
+    PROTOCOL_Bind();
+    EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    Run(100);
+    EXPECT_EQ(chip.To({0x7E, 0xB8, 0x63, 0xA9}, 4).size(), 2u);
+}
