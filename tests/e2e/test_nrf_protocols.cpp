@@ -13,22 +13,6 @@
 
 namespace {
 
-// The shipped file system with model 4 (the quadcopter: aileron, elevator,
-// throttle, rudder; flip on FMODE1 as Ch5, flight mode on SW A as Ch6) as
-// the current model, on `protocol` with the given options section.
-std::string QuadRoot(const std::string &protocol, const std::string &opts)
-{
-    std::string root = fresh_root();
-    std::string tx = slurp(root + "/tx.ini");
-    tx.replace(tx.find("current_model=1"), 15, "current_model=4");
-    spit(root + "/tx.ini", tx);
-    std::string m = slurp(root + "/models/model4.ini");
-    m.replace(m.find("protocol=CX10"), 13, "protocol=" + protocol);
-    m.replace(m.find("[protocol_opts]\nFormat=Blue-A\n"), 30, opts.empty() ? "" : "[protocol_opts]\n" + opts);
-    spit(root + "/models/model4.ini", m);
-    return root;
-}
-
 struct Pkt {
     unsigned ms;
     u8 channel;
