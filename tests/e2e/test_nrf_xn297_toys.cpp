@@ -25,17 +25,6 @@ std::string Cx10Root()
     return root;
 }
 
-// The shipped quadcopter on `protocol` with the options section `opts`.
-std::string QuadRoot(const std::string &protocol, const std::string &opts)
-{
-    std::string root = Cx10Root();
-    std::string m = slurp(root + "/models/model4.ini");
-    m.replace(m.find("protocol=CX10"), 13, "protocol=" + protocol);
-    m.replace(m.find("[protocol_opts]\nFormat=Blue-A\n"), 30, opts.empty() ? "" : "[protocol_opts]\n" + opts);
-    spit(root + "/models/model4.ini", m);
-    return root;
-}
-
 struct Frame {
     unsigned t;
     u8 channel;
