@@ -150,16 +150,18 @@ static u8 log_type_size(u8 type)
     return type < 9 ? sizes[type] : 0;
 }
 
-// A log variable's value (fp16 reads as 0), scaled by `mul`.
+// A log variable's value (fp16 reads as 0), scaled by `mul` and held to
+// the s32 range.
 static s32 log_value(const u8 *b, u8 type, s32 mul)
 {
+    s64 v;
     switch (type) {
-    case 1: return b[0] * mul;
-    case 2: return (b[0] | b[1] << 8) * mul;
-    case 3: return (s32)get_u32(b) * mul;
-    case 4: return (s8)b[0] * mul;
-    case 5: return (s16)(b[0] | b[1] << 8) * mul;
-    case 6: return (s32)get_u32(b) * mul;
+    case 1: v = b[0]; break;
+    case 2: v = (u16)(b[0] | b[1] << 8); break;
+    case 3: v = get_u32(b); break;
+    case 4: v = (s8)b[0]; break;
+    case 5: v = (s16)(b[0] | b[1] << 8); break;
+    case 6: v = (s32)get_u32(b); break;
     case 7: {
         u32 bits = get_u32(b);
         float f;
@@ -171,6 +173,12 @@ static s32 log_value(const u8 *b, u8 type, s32 mul)
     }
     default: return 0;
     }
+    v *= mul;
+    if (v > 0x7FFFFFFF)
+        return 0x7FFFFFFF;
+    if (v < -0x7FFFFFFF)
+        return -0x7FFFFFFF;
+    return (s32)v;
 }
 
 // A NUL-terminated string at b[*at] within `len`; null when it runs over.

@@ -1075,3 +1075,41 @@ TEST_F(NrfToys, SltBindPacketIsTheDataAddress)
     Run(100);
     EXPECT_EQ(chip.To({0x7E, 0xB8, 0x63, 0xA9}, 4).size(), 2u);
 }
+
+// Log variables of other types: integers scaled and held to range.
+TEST_F(NrfToys, CFlieLogValuesOfOtherTypes)
+{
+    EMU_RadioSetMode(EMU_RADIO_CHIPS);
+    receiver = true;
+    ack_depth = 1;
+    Start(PROTOCOL_CFlie, 280, {{0, 2}});
+    const std::vector<std::pair<Bytes, Bytes>> dialog = {
+        {{0x50, 0x01}, {0x50, 0x01, 0x02}},
+        {{0x50, 0x00, 0x00}, {0x50, 0x00, 0x00, 0x03, 'p', 'm', 0, 'v', 'b', 'a', 't', 0}},   // uint32
+        {{0x50, 0x00, 0x01}, {0x50, 0x00, 0x01, 0x04, 'r', 'a', 'd', 'i', 'o', 0, 'r', 's', 's', 'i', 0}},  // int8
+        {{0x51, 0x05}, {0x51, 0x05, 0x00}},
+        {{0x51, 0x00, 0x01, 0x03, 0x00, 0x04, 0x01}, {0x51, 0x00, 0x01, 0x00}},
+        {{0x51, 0x03, 0x01, 0x0A}, {0x51, 0x03, 0x01, 0x00}},
+    };
+    size_t seen = 0, asked = 0;
+    for (int ms = 0; ms < 1000; ms++) {
+        Run(1);
+        for (; seen < chip.pkts.size(); seen++)
+            for (auto &q : dialog)
+                if (q.first == chip.pkts[seen].data) {
+                    EMU_RadioInject(NRF24L01, q.second.data(), (unsigned)q.second.size());
+                    asked++;
+                }
+    }
+    EXPECT_EQ(asked, dialog.size());
+    const u8 big[10] = {0x52, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB};
+    EMU_RadioInject(NRF24L01, big, 10);
+    Run(30);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 0x7FFFFFFF);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESA], -5);
+    const u8 small[10] = {0x52, 0x01, 0, 0, 0, 0x05, 0x00, 0x00, 0x00, 0x2D};
+    EMU_RadioInject(NRF24L01, small, 10);
+    Run(30);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_VOLT1], 500);
+    EXPECT_EQ(Telemetry.value[TELEM_DSM_FLOG_FADESA], 45);
+}
