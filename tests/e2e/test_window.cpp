@@ -130,7 +130,7 @@ void expect_lcd_shows(const std::string &xwd, const std::string &pbm)
 {
     Image img = read_xwd(xwd);
     ASSERT_EQ(img.w, 576);
-    ASSERT_EQ(img.h, 240);
+    ASSERT_EQ(img.h, 362);  // the LCD and value fields, the mouse strip below
     ASSERT_EQ(pbm.size(), 10u + 64 * 129);
     int mismatches = 0, odd = 0;
     for (int y = 0; y < 64; y++)
@@ -479,6 +479,107 @@ TEST_F(Window, ValueFieldsShowTheirWholeText)
             full_width++;  // a value without leading blanks, like -100.00%
     }
     EXPECT_GE(full_width, 3);
+}
+
+// The inside of the value field of input `row` + 1 (first column): its
+// pixels, to compare the text two fields show.
+std::vector<u8> input_field(const Image &img, int row)
+{
+    std::vector<u8> px;
+    for (int y = 5 + 20 * row + 3; y < 5 + 20 * row + 13; y++)
+        for (int x = 349; x < 402; x++)
+            for (int c = 0; c < 3; c++)
+                px.push_back(img.rgb[((size_t)y * img.w + x) * 3 + c]);
+    return px;
+}
+
+// The strip below the LCD: dragging a gimbal moves its two inputs (clamped
+// to the axis range beyond the square), releasing it recentres the spring
+// axes while the throttle (left vertical in mode 2) stays; a switch click
+// advances the switch like its key; trim buttons held with the mouse trim
+// as the Shift keys do (the saved model matches the headless one).
+TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
+{
+    std::string hroot = fresh_root();
+    std::string tmp = TEST_TempDir();
+    EmuResult h = run_emu({"--headless", "--fs", hroot}, "wait 5000\nkey Q\nwait 150\nkey Q\nwait 500\nkey '\n");
+    ASSERT_EQ(h.status, 0) << h.err;
+
+    std::string wroot = fresh_root();
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", wroot}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(5000);
+    auto shot = [&] {
+        sleep_ms(600);
+        return read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
+    };
+    auto mouse = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        int st;
+        run_tool(args, &st);
+        EXPECT_EQ(st, 0);
+    };
+    enum { RIGHT_H, LEFT_V, RIGHT_V, LEFT_H, HOLD0, HOLD1 };
+    Image start = shot();
+    ASSERT_EQ(start.h, 362);
+    const std::vector<u8> zero = input_field(start, RIGHT_H), full = input_field(start, HOLD0),
+                          low = input_field(start, LEFT_V);
+    ASSERT_NE(zero, full);
+    ASSERT_NE(full, low);
+    ASSERT_NE(zero, low);
+
+    // The right gimbal (142..251, 244..353) dragged past its bottom right.
+    mouse({"mousemove", "--window", win, "197", "299", "mousedown", "1"});
+    mouse({"mousemove", "--window", win, "230", "320"});
+    mouse({"mousemove", "--window", win, "400", "400"});
+    Image held = shot();
+    EXPECT_EQ(input_field(held, RIGHT_H), full);
+    EXPECT_EQ(input_field(held, RIGHT_V), low);
+    mouse({"mouseup", "1"});
+    Image released = shot();
+    EXPECT_EQ(input_field(released, RIGHT_H), zero);
+    EXPECT_EQ(input_field(released, RIGHT_V), zero);
+
+    // The left gimbal (16..125) pushed up past its top and to the left.
+    mouse({"mousemove", "--window", win, "70", "299", "mousedown", "1"});
+    mouse({"mousemove", "--window", win, "40", "260"});
+    mouse({"mousemove", "--window", win, "2", "150"});
+    held = shot();
+    EXPECT_EQ(input_field(held, LEFT_V), full);
+    EXPECT_EQ(input_field(held, LEFT_H), low);
+    mouse({"mouseup", "1"});
+    released = shot();
+    EXPECT_EQ(input_field(released, LEFT_V), full) << "the throttle stays";
+    EXPECT_EQ(input_field(released, LEFT_H), zero);
+
+    // HOLD (272.., 244..268) clicked once: HOLD0 and HOLD1 swap.
+    const std::vector<u8> hold1 = input_field(released, HOLD1);
+    mouse({"mousemove", "--window", win, "300", "256", "click", "1"});
+    Image clicked = shot();
+    EXPECT_EQ(input_field(clicked, HOLD0), hold1);
+    EXPECT_EQ(input_field(clicked, HOLD1), full);
+
+    // LV+ (412..455, 244..268) held twice, as the two Shift+Q of the
+    // headless run.
+    for (int i = 0; i < 2; i++) {
+        mouse({"mousemove", "--window", win, "430", "256", "mousedown", "1"});
+        sleep_ms(150);
+        mouse({"mouseup", "1"});
+        sleep_ms(300);
+    }
+    sleep_ms(500);
+    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
+    int status = wait_for(emu, 10000);
+    if (status < 0) {
+        kill(emu, SIGKILL);
+        wait_status(emu);
+    }
+    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    // The trims match; the switch and the sticks are not saved in the model.
+    EXPECT_EQ(slurp(wroot + "/models/model1.ini"), slurp(hroot + "/models/model1.ini"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // every input and every channel output as a percentage, each rewritten only
 // when its value changed. Keys act as the handset's buttons, sticks,
 // switches and power key (the key map is in target/emu_ruzu7z/keys.cpp).
+// A strip below holds the mouse's controls: two gimbals dragged like the
+// sticks, the four switches and the eight trim buttons.
 //
 // Start-up: the window opens with the LCD alone, so the first LCD frame
 // waits for nothing but the display connection; the value fields (whose
@@ -40,7 +42,11 @@
 
 enum {
     WIN_W = 576,
-    WIN_H = 240,
+    TOP_H = 240,      // the LCD and the value fields
+    STRIP_Y = TOP_H,  // the mouse controls below them
+    GIMBAL_SIZE = 110,
+    STRIP_H = GIMBAL_SIZE + 12,
+    WIN_H = TOP_H + STRIP_H,
     LCD_SCALE = 2,
     LCD_W = LCD_WIDTH * LCD_SCALE,
     LCD_H = LCD_HEIGHT * LCD_SCALE,
@@ -111,6 +117,160 @@ class image_box : public Fl_Box {
     }
 };
 
+// The stick inputs, numbered as CHAN_ReadInput and the script's `stick`.
+enum { INP_RIGHT_H = 1, INP_LEFT_V = 2, INP_RIGHT_V = 3, INP_LEFT_H = 4 };
+
+// A stick gimbal the mouse drags: the pointer's place in the square sets
+// the horizontal and vertical inputs (full travel between the knob's
+// extremes, clamped to the axis range beyond them). On release the
+// spring-loaded axes go back to the centre; the throttle axis stays where
+// it was left.
+static int throttle_input(void)
+{
+    return (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3) ? INP_RIGHT_V : INP_LEFT_V;
+}
+
+static s32 axis_value(int pos, int size)
+{
+    s32 v = (s32)((s64)pos * (CHAN_MAX_VALUE - CHAN_MIN_VALUE) / (size - 1)) + CHAN_MIN_VALUE;
+    return v < CHAN_MIN_VALUE ? CHAN_MIN_VALUE : v > CHAN_MAX_VALUE ? CHAN_MAX_VALUE : v;
+}
+
+// The knob's middle travels KNOB pixels inside the edges, so the knob
+// stays within the square.
+enum { KNOB = 6 };
+
+class gimbal : public Fl_Widget {
+    int h_input, v_input;
+    s32 drawn_h = 0, drawn_v = 0;
+
+  public:
+    gimbal(int x, int y, int size, int h_in, int v_in, const char *label)
+        : Fl_Widget(x, y, size, size, label), h_input(h_in), v_input(v_in)
+    {
+        labelsize(10);
+        align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
+    }
+    // Marks the gimbal for drawing when its inputs moved (keys, controller).
+    void follow()
+    {
+        if (CHAN_ReadInput(h_input) != drawn_h || CHAN_ReadInput(v_input) != drawn_v)
+            redraw();
+    }
+    void draw() override
+    {
+        drawn_h = CHAN_ReadInput(h_input);
+        drawn_v = CHAN_ReadInput(v_input);
+        fl_draw_box(FL_DOWN_BOX, x(), y(), w(), h(), FL_DARK2);
+        fl_color(FL_DARK3);
+        fl_line(x() + w() / 2, y() + 2, x() + w() / 2, y() + h() - 3);
+        fl_line(x() + 2, y() + h() / 2, x() + w() - 3, y() + h() / 2);
+        int px = x() + KNOB + (int)((s64)(drawn_h - CHAN_MIN_VALUE) * (w() - 2 * KNOB - 1) / (CHAN_MAX_VALUE - CHAN_MIN_VALUE));
+        int py = y() + KNOB + (int)((s64)(CHAN_MAX_VALUE - drawn_v) * (h() - 2 * KNOB - 1) / (CHAN_MAX_VALUE - CHAN_MIN_VALUE));
+        fl_color(FL_BLACK);
+        fl_pie(px - 5, py - 5, 11, 11, 0, 360);
+        draw_label();
+    }
+    int handle(int event) override
+    {
+        switch (event) {
+        case FL_PUSH:
+        case FL_DRAG:
+            event_seen = 1;
+            EMU_SetStickValue(h_input, axis_value(Fl::event_x() - x() - KNOB, w() - 2 * KNOB));
+            EMU_SetStickValue(v_input, -axis_value(Fl::event_y() - y() - KNOB, h() - 2 * KNOB));
+            redraw();
+            return 1;
+        case FL_RELEASE:
+            event_seen = 1;
+            if (h_input != throttle_input())
+                EMU_SetStickValue(h_input, 0);
+            if (v_input != throttle_input())
+                EMU_SetStickValue(v_input, 0);
+            redraw();
+            return 1;
+        default:
+            return 0;
+        }
+    }
+};
+
+// A switch the mouse clicks: each click advances it as its key does.
+class switch_button : public Fl_Widget {
+    int *counter;
+    const char *name;
+    char text[16];
+    int drawn = -1;
+
+  public:
+    switch_button(int x, int y, int w, int h, int *c, const char *n)
+        : Fl_Widget(x, y, w, h), counter(c), name(n)
+    {
+        labelsize(10);
+    }
+    void follow()
+    {
+        if (*counter != drawn)
+            redraw();
+    }
+    void draw() override
+    {
+        drawn = *counter;
+        snprintf(text, sizeof(text), "%s %d", name, drawn);
+        label(text);
+        draw_box(FL_UP_BOX, FL_BACKGROUND_COLOR);
+        draw_label();
+    }
+    int handle(int event) override
+    {
+        if (event != FL_PUSH)
+            return event == FL_RELEASE;
+        event_seen = 1;
+        *counter = (*counter + 1) % 6;
+        redraw();
+        return 1;
+    }
+};
+
+// A trim button held while the mouse button is down on it.
+class trim_button : public Fl_Widget {
+    int bit;
+    int down = 0;
+
+  public:
+    trim_button(int x, int y, int w, int h, int b, const char *label) : Fl_Widget(x, y, w, h, label), bit(b)
+    {
+        labelsize(10);
+    }
+    void draw() override
+    {
+        draw_box(down ? FL_DOWN_BOX : FL_UP_BOX, FL_BACKGROUND_COLOR);
+        draw_label();
+    }
+    int handle(int event) override
+    {
+        switch (event) {
+        case FL_PUSH:
+            event_seen = 1;
+            down = 1;
+            gui.buttons |= 1u << bit;
+            redraw();
+            return 1;
+        case FL_RELEASE:
+            event_seen = 1;
+            down = 0;
+            gui.buttons &= ~(1u << bit);
+            redraw();
+            return 1;
+        default:
+            return 0;
+        }
+    }
+};
+
+static gimbal *gimbals[2];
+static switch_button *switches[4];
+
 class mywin : public Fl_Window {
   public:
     mywin(int w, int h) : Fl_Window(w, h) {}
@@ -144,6 +304,7 @@ class mywin : public Fl_Window {
         case FL_DRAG:
         case FL_RELEASE:
             event_seen = 1;
+            Fl_Window::handle(event);  // the strip's controls
             return 1;
         default:
             return Fl_Window::handle(event);
@@ -177,6 +338,12 @@ static int update_values(void)
         changed |= show_value(raw[i], &shown_raw[i], CHAN_ReadInput(i + 1));
     for (int i = 0; i < NUM_OUT_CHANNELS; i++)
         changed |= show_value(final_[i], &shown_final[i], Channels[i]);
+    for (gimbal *g : gimbals)
+        if (g)
+            g->follow();
+    for (switch_button *b : switches)
+        if (b)
+            b->follow();
     shown = 1;
     return changed;
 }
@@ -231,6 +398,24 @@ static Fl_Output *make_field(int x, int y, int w, const char *label)
     return o;
 }
 
+// The mouse controls below the LCD and the value fields: the left and
+// right gimbals, the switches, the trim buttons in pairs (minus, plus).
+static void build_strip(void)
+{
+    const int y = STRIP_Y + 4;
+    gimbals[0] = new gimbal(16, y, GIMBAL_SIZE, INP_LEFT_H, INP_LEFT_V, "L");
+    gimbals[1] = new gimbal(142, y, GIMBAL_SIZE, INP_RIGHT_H, INP_RIGHT_V, "R");
+    static const char *const names[4] = {"HOLD", "FMODE", "SW A", "SW B"};
+    int *const counters[4] = {&gui.rud_dr, &gui.gear, &gui.ele_dr, &gui.ail_dr};
+    for (int i = 0; i < 4; i++)
+        switches[i] = new switch_button(272, y + 28 * i, 72, 24, counters[i], names[i]);
+    // Button bits 0..7: LV-, LV+, RV-, RV+, LH-, LH+, RH-, RH+.
+    static const char *const trims[8] = {"LV-", "LV+", "RV-", "RV+", "LH-", "LH+", "RH-", "RH+"};
+    static const int rows[4] = {0, 2, 1, 3};  // LV, RV, LH, RH shown as LV, LH, RV, RH
+    for (int b = 0; b < 8; b++)
+        new trim_button(364 + 48 * (b % 2), y + 28 * rows[b / 2], 44, 24, b, trims[b]);
+}
+
 // The value fields, added to the window once it shows the LCD.
 static void build_panel(void)
 {
@@ -261,6 +446,7 @@ static void build_panel(void)
             x = WIN_W - 4 - fw;
         final_[c] = make_field(x, 155 + 20 * (c % 4), fw, final_labels[c]);
     }
+    build_strip();
     main_window->end();
     shown = 0;
     update_values();
@@ -301,7 +487,7 @@ static void fltk_lcd_init(void)
     Fl::visual(FL_RGB);
     main_window = new mywin(WIN_W, WIN_H);
     main_window->xclass("ruzu7z-emu");
-    image_ypos = (WIN_H - LCD_H) / 2;
+    image_ypos = (TOP_H - LCD_H) / 2;
     image = new image_box(0, image_ypos, LCD_W, LCD_H);
     main_window->end();
     main_window->show();
