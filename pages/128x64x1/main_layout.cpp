@@ -116,9 +116,36 @@ static struct LabelDesc *elem_desc(unsigned type)
     }
 }
 
+// The top line: the move marker and the position of the selected element.
+// It is built after the element frames, so it stays readable over an
+// element moved up to the top.
+static void create_readout(void)
+{
+    guiObject_t *const old[] = {&gui->editelem.header, &gui->xlbl.header, &gui->ylbl.header,
+                                &gui->x.header, &gui->y.header};
+    for (guiObject_t *o : old)
+        if (o->flags & OBJF_CONNECTED)
+            GUI_RemoveObj(o);
+    struct LabelDesc plain = {};
+    GUI_CreateRectCB(&gui->editelem, MARKER_X, MARKER_Y, MARKER_W, MARKER_H, &plain, marker_cb,
+                     nullptr);
+    GUI_SetHidden(&gui->editelem.header, lp.selected_for_move < 0);
+    // Filled with the background, so an element under them does not hide
+    // the text.
+    struct LabelDesc value = TINY_FONT;
+    value.style = LABEL_FILL;
+    value.fill_color = 0;
+    struct LabelDesc left = value;
+    left.align = ALIGN_LEFT;
+    GUI_CreateLabelBox(&gui->xlbl, 0, 1, 0, 0, &left, nullptr, nullptr, "X:");
+    GUI_CreateLabelBox(&gui->ylbl, 22, 1, 0, 0, &left, nullptr, nullptr, "Y:");
+    GUI_CreateLabelBox(&gui->x, 8, 1, 13, 6, &value, xy_cb, nullptr, nullptr);
+    GUI_CreateLabelBox(&gui->y, 30, 1, 9, 6, &value, xy_cb, nullptr, (const void *)1);
+}
+
 static void draw_elements(void)
 {
-    stop_move();
+    lp.selected_for_move = -1;
     for (int i = 0; i < NUM_LAYOUT_ELEMS; i++)
         if (gui->elem[i].header.flags & OBJF_CONNECTED)
             GUI_RemoveObj(&gui->elem[i].header);
@@ -132,6 +159,7 @@ static void draw_elements(void)
         GUI_CreateLabelBox(&gui->elem[i], x, y, w, h, elem_desc(ELEM_TYPE(e)), elem_text_cb,
                            elem_press_cb, (const void *)(intptr_t)i);
     }
+    create_readout();
 }
 
 static void move_selected(int dx, int dy)
@@ -217,16 +245,6 @@ void PAGE_LayoutEditInit(int page)
         d.outline_color = 0xffff;
     }
     gui->desc[0].style = LABEL_BRACKET;
-
-    struct LabelDesc plain = {};
-    GUI_CreateRectCB(&gui->editelem, MARKER_X, MARKER_Y, MARKER_W, MARKER_H, &plain, marker_cb,
-                     nullptr);
-    struct LabelDesc left = TINY_FONT;
-    left.align = ALIGN_LEFT;
-    GUI_CreateLabelBox(&gui->xlbl, 0, 1, 0, 0, &left, nullptr, nullptr, "X:");
-    GUI_CreateLabelBox(&gui->ylbl, 22, 1, 0, 0, &left, nullptr, nullptr, "Y:");
-    GUI_CreateLabelBox(&gui->x, 8, 1, 13, 6, &TINY_FONT, xy_cb, nullptr, nullptr);
-    GUI_CreateLabelBox(&gui->y, 30, 1, 9, 6, &TINY_FONT, xy_cb, nullptr, (const void *)1);
     GUI_SelectionNotify(selection_cb);
     draw_elements();
     if (gui->elem[0].header.flags & OBJF_CONNECTED)
