@@ -124,21 +124,23 @@ Image read_xwd(const std::string &data)
     return img;
 }
 
-// The LCD box of a window screenshot: 256 x 128 at (0, 56), each LCD pixel
-// a 2 x 2 block, lit black, unlit grey, matching a headless PBM picture.
-void expect_lcd_shows(const std::string &xwd, const std::string &pbm)
+// The LCD box of a window screenshot of w x h: at (0, y0), each LCD pixel
+// a scale x scale block, lit black, unlit grey, matching a headless PBM
+// picture.
+void expect_lcd_shows(const std::string &xwd, const std::string &pbm, int scale = 2, int y0 = 56, int w = 576,
+                      int h = 362)
 {
     Image img = read_xwd(xwd);
-    ASSERT_EQ(img.w, 576);
-    ASSERT_EQ(img.h, 362);  // the LCD and value fields, the mouse strip below
+    ASSERT_EQ(img.w, w);
+    ASSERT_EQ(img.h, h);  // the LCD and value fields, the mouse strip below
     ASSERT_EQ(pbm.size(), 10u + 64 * 129);
     int mismatches = 0, odd = 0;
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 128; x++) {
             bool want = pbm[10 + y * 129 + x] == '1';
-            for (int dy = 0; dy < 2; dy++)
-                for (int dx = 0; dx < 2; dx++) {
-                    const u8 *p = &img.rgb[((size_t)(56 + 2 * y + dy) * img.w + 2 * x + dx) * 3];
+            for (int dy = 0; dy < scale; dy++)
+                for (int dx = 0; dx < scale; dx++) {
+                    const u8 *p = &img.rgb[((size_t)(y0 + scale * y + dy) * img.w + scale * x + dx) * 3];
                     bool lit = p[0] == 0 && p[1] == 0 && p[2] == 0;
                     bool unlit = p[0] == 0xaa && p[1] == 0xaa && p[2] == 0xaa;
                     odd += !(lit || unlit);
@@ -580,6 +582,42 @@ TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
     EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
     // The trims match; the switch and the sticks are not saved in the model.
     EXPECT_EQ(slurp(wroot + "/models/model1.ini"), slurp(hroot + "/models/model1.ini"));
+}
+
+// --scale 3 shows the LCD three times enlarged, pixel for pixel the
+// headless screen; resizing the window to one too small for scale 2 brings
+// the largest scale that fits, 1. Wrong --scale values are refused.
+TEST_F(Window, ScaleEnlargesTheLcdByWholePixelsAndFollowsTheWindowSize)
+{
+    std::string tmp = TEST_TempDir();
+    std::string hroot = fresh_root();
+    EmuResult h = run_emu({"--headless", "--fs", hroot}, "wait 5000\nscreen " + tmp + "/ref.pbm\n");
+    ASSERT_EQ(h.status, 0) << h.err;
+    std::string ref = slurp(tmp + "/ref.pbm");
+    ASSERT_NE(ref.find('1'), std::string::npos);
+    for (const char *bad : {"0", "7", "2.5", "x"})
+        EXPECT_EQ(run_emu({"--scale", bad, "--fs", hroot}, "").status, 2) << bad;
+    EXPECT_EQ(run_emu({"--headless", "--scale", "3", "--fs", hroot}, "").status, 2);
+
+    std::string wroot = fresh_root();
+    spit(tmp + "/in", "");
+    pid_t emu = spawn_emu({"--fs", wroot, "--scale", "3"}, tmp + "/in", tmp + "/wout", tmp + "/werr");
+    ASSERT_GT(emu, 0);
+    std::string win = find_window();
+    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    sleep_ms(5000);
+    // Scale 3: the LCD 384 x 192 centred in the 240-pixel top part, the
+    // value fields 128 pixels further right than at scale 2.
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref, 3, 24, 704, 362);
+
+    int st;
+    run_tool({"xdotool", "windowsize", win, "500", "400"}, &st);
+    EXPECT_EQ(st, 0);
+    sleep_ms(1000);
+    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref, 1, 88, 500, 400);
+
+    kill(emu, SIGTERM);
+    wait_status(emu);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ struct EmuOptions {
     const char *spi_log;  // SPI transfer log
     int radio_chips;      // --radio chips: chip models answer on the bus
     int protocol_us;      // --protocol-us: real-rate protocol timer
+    int scale;            // --scale: the window's LCD enlargement, 1..6
 };
 extern struct EmuOptions emu_options;
 

@@ -1,5 +1,6 @@
 // The window board: the Ruzu 7Z front panel as an FLTK window. The LCD is
-// shown enlarged two times on the left; on the right read-only fields show
+// shown enlarged on the left (whole pixels, two times unless --scale says
+// otherwise; resizing the window picks the largest scale that fits); on the right read-only fields show
 // every input and every channel output as a percentage, each rewritten only
 // when its value changed. Keys act as the handset's buttons, sticks,
 // switches and power key (the key map is in target/emu_ruzu7z/keys.cpp).
@@ -41,16 +42,22 @@
 #endif
 
 enum {
-    WIN_W = 576,
-    TOP_H = 240,      // the LCD and the value fields
-    STRIP_Y = TOP_H,  // the mouse controls below them
     GIMBAL_SIZE = 110,
     STRIP_H = GIMBAL_SIZE + 12,
-    WIN_H = TOP_H + STRIP_H,
-    LCD_SCALE = 2,
-    LCD_W = LCD_WIDTH * LCD_SCALE,
-    LCD_H = LCD_HEIGHT * LCD_SCALE,
+    STRIP_W = 464,
+    MAX_SCALE = 6,
 };
+
+// The layout at LCD scale s: the LCD on the left, vertically centred in
+// the top part; the value fields to its right, as far from its right edge
+// as at scale 2; the mouse strip below.
+static int lcd_scale = 2;
+static int lcd_w(int s) { return LCD_WIDTH * s; }
+static int lcd_h(int s) { return LCD_HEIGHT * s; }
+static int top_h(int s) { return lcd_h(s) > 240 ? lcd_h(s) : 240; }
+static int fields_dx(int s) { return lcd_w(s) - lcd_w(2); }
+static int win_w(int s) { return 576 + fields_dx(s) > STRIP_W ? 576 + fields_dx(s) : STRIP_W; }
+static int win_h(int s) { return top_h(s) + STRIP_H; }
 
 static Fl_Window *main_window;
 static Fl_Box *image;
@@ -58,8 +65,7 @@ static Fl_Output *raw[NUM_HANDSET_INPUTS];
 static Fl_Output *final_[NUM_OUT_CHANNELS];
 static char raw_labels[NUM_HANDSET_INPUTS][16];
 static char final_labels[NUM_OUT_CHANNELS][8];
-static u8 scaled_img[LCD_W * LCD_H * 3];
-static int image_ypos;
+static u8 scaled_img[LCD_WIDTH * MAX_SCALE * LCD_HEIGHT * MAX_SCALE * 3];
 // A window event was handled since PWR_Sleep began waiting.
 static volatile int event_seen;
 // The LCD box has been drawn once (the window is on the screen).
@@ -111,8 +117,8 @@ class image_box : public Fl_Box {
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
     void draw() override
     {
-        pixel_mult(gui.image, scaled_img, LCD_WIDTH, LCD_HEIGHT, LCD_SCALE, 3);
-        fl_draw_image(scaled_img, x(), y(), LCD_W, LCD_H, 3, 0);
+        pixel_mult(gui.image, scaled_img, LCD_WIDTH, LCD_HEIGHT, lcd_scale, 3);
+        fl_draw_image(scaled_img, x(), y(), lcd_w(lcd_scale), lcd_h(lcd_scale), 3, 0);
         lcd_painted = 1;
     }
 };
@@ -270,10 +276,31 @@ class trim_button : public Fl_Widget {
 
 static gimbal *gimbals[2];
 static switch_button *switches[4];
+static trim_button *trim_buttons[8];
+static void place_widgets(void);
+
+// The largest LCD scale whose layout fits w x h (1 if none does).
+static int fitting_scale(int w, int h)
+{
+    int s = MAX_SCALE;
+    while (s > 1 && (win_w(s) > w || win_h(s) > h))
+        s--;
+    return s;
+}
 
 class mywin : public Fl_Window {
   public:
     mywin(int w, int h) : Fl_Window(w, h) {}
+    void resize(int x, int y, int w, int h) override
+    {
+        Fl_Window::resize(x, y, w, h);
+        int s = fitting_scale(w, h);
+        if (s != lcd_scale) {
+            lcd_scale = s;
+            place_widgets();
+            redraw();
+        }
+    }
     int handle(int event) override
     {
         switch (event) {
@@ -402,18 +429,54 @@ static Fl_Output *make_field(int x, int y, int w, const char *label)
 // right gimbals, the switches, the trim buttons in pairs (minus, plus).
 static void build_strip(void)
 {
-    const int y = STRIP_Y + 4;
-    gimbals[0] = new gimbal(16, y, GIMBAL_SIZE, INP_LEFT_H, INP_LEFT_V, "L");
-    gimbals[1] = new gimbal(142, y, GIMBAL_SIZE, INP_RIGHT_H, INP_RIGHT_V, "R");
+    gimbals[0] = new gimbal(0, 0, GIMBAL_SIZE, INP_LEFT_H, INP_LEFT_V, "L");
+    gimbals[1] = new gimbal(0, 0, GIMBAL_SIZE, INP_RIGHT_H, INP_RIGHT_V, "R");
     static const char *const names[4] = {"HOLD", "FMODE", "SW A", "SW B"};
     int *const counters[4] = {&gui.rud_dr, &gui.gear, &gui.ele_dr, &gui.ail_dr};
     for (int i = 0; i < 4; i++)
-        switches[i] = new switch_button(272, y + 28 * i, 72, 24, counters[i], names[i]);
+        switches[i] = new switch_button(0, 0, 72, 24, counters[i], names[i]);
     // Button bits 0..7: LV-, LV+, RV-, RV+, LH-, LH+, RH-, RH+.
     static const char *const trims[8] = {"LV-", "LV+", "RV-", "RV+", "LH-", "LH+", "RH-", "RH+"};
+    for (int b = 0; b < 8; b++)
+        trim_buttons[b] = new trim_button(0, 0, 44, 24, b, trims[b]);
+}
+
+static int field_w;  // the value fields' width (field_width(), once)
+
+// Puts every widget where the layout of the current scale has it.
+static void place_widgets(void)
+{
+    const int s = lcd_scale;
+    if (image)
+        image->resize(0, (top_h(s) - lcd_h(s)) / 2, lcd_w(s), lcd_h(s));
+    if (!raw[0])
+        return;
+    // The fields stand where the handset's layout puts them; wider ones
+    // keep their left edge, the last column keeps clear of the window edge.
+    const int dx = fields_dx(s), right = 576 + dx - 4;
+    const int raw_w = field_w > 60 ? field_w : 60;
+    for (int i = 0; i < NUM_HANDSET_INPUTS; i++) {
+        int col = i / 7, row = i % 7;
+        int x = (col ? 486 : 346) + dx;
+        if (col && x + raw_w > right)
+            x = right - raw_w;
+        raw[i]->resize(x, 5 + 20 * row, raw_w, FIELD_H);
+    }
+    for (int c = 0; c < NUM_OUT_CHANNELS; c++) {
+        static const int xs[3] = {306, 406, 516};
+        int x = xs[c / 4] + dx;
+        if (c / 4 == 2 && x + field_w > right)
+            x = right - field_w;
+        final_[c]->resize(x, 155 + 20 * (c % 4), field_w, FIELD_H);
+    }
+    const int y = top_h(s) + 4;
+    gimbals[0]->resize(16, y, GIMBAL_SIZE, GIMBAL_SIZE);
+    gimbals[1]->resize(142, y, GIMBAL_SIZE, GIMBAL_SIZE);
+    for (int i = 0; i < 4; i++)
+        switches[i]->resize(272, y + 28 * i, 72, 24);
     static const int rows[4] = {0, 2, 1, 3};  // LV, RV, LH, RH shown as LV, LH, RV, RH
     for (int b = 0; b < 8; b++)
-        new trim_button(364 + 48 * (b % 2), y + 28 * rows[b / 2], 44, 24, b, trims[b]);
+        trim_buttons[b]->resize(364 + 48 * (b % 2), y + 28 * rows[b / 2], 44, 24);
 }
 
 // The value fields, added to the window once it shows the LCD.
@@ -422,31 +485,21 @@ static void build_panel(void)
     if (raw[0] || !main_window)
         return;
     main_window->begin();
-    // The fields stand where the handset's layout puts them; wider ones
-    // keep their left edge, the last column keeps clear of the window edge.
-    const int fw = field_width();
-    const int raw_w = fw > 60 ? fw : 60;
+    field_w = field_width();
     char name[16];
     for (int i = 0; i < NUM_HANDSET_INPUTS; i++) {
         if (i < NUM_STICK_INPUTS)
             strlcpy(raw_labels[i], tx_stick_names[i], sizeof(raw_labels[i]));
         else
             strlcpy(raw_labels[i], INPUT_SourceName(name, i + 1), 10);
-        int col = i / 7, row = i % 7;
-        int x = col ? 486 : 346;
-        if (col && x + raw_w > WIN_W - 4)
-            x = WIN_W - 4 - raw_w;
-        raw[i] = make_field(x, 5 + 20 * row, raw_w, raw_labels[i]);
+        raw[i] = make_field(0, 0, field_w, raw_labels[i]);
     }
     for (int c = 0; c < NUM_OUT_CHANNELS; c++) {
         snprintf(final_labels[c], sizeof(final_labels[c]), "Ch%d", c + 1);
-        static const int xs[3] = {306, 406, 516};
-        int x = xs[c / 4];
-        if (c / 4 == 2 && x + fw > WIN_W - 4)
-            x = WIN_W - 4 - fw;
-        final_[c] = make_field(x, 155 + 20 * (c % 4), fw, final_labels[c]);
+        final_[c] = make_field(0, 0, field_w, final_labels[c]);
     }
     build_strip();
+    place_widgets();
     main_window->end();
     shown = 0;
     update_values();
@@ -485,11 +538,14 @@ static void watch_display(void)
 static void fltk_lcd_init(void)
 {
     Fl::visual(FL_RGB);
-    main_window = new mywin(WIN_W, WIN_H);
+    lcd_scale = emu_options.scale >= 1 && emu_options.scale <= MAX_SCALE ? emu_options.scale : 2;
+    main_window = new mywin(win_w(lcd_scale), win_h(lcd_scale));
     main_window->xclass("ruzu7z-emu");
-    image_ypos = (TOP_H - LCD_H) / 2;
-    image = new image_box(0, image_ypos, LCD_W, LCD_H);
+    image = new image_box(0, 0, lcd_w(lcd_scale), lcd_h(lcd_scale));
+    place_widgets();
     main_window->end();
+    main_window->resizable(NULL);  // the widgets are placed by place_widgets
+    main_window->size_range(win_w(1), win_h(1));
     main_window->show();
     Fl::focus(main_window);
     main_window->callback(close_window);

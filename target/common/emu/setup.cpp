@@ -24,7 +24,7 @@ struct EmuOptions emu_options;
 
 static const char usage[] =
     "usage: ruzu7z-emu [--headless [--script FILE] [--protocol-us]] [--fs DIR] [--wav FILE]\n"
-    "                  [--spi-log FILE] [--radio echo|chips]\n"
+    "                  [--spi-log FILE] [--radio echo|chips] [--scale N]\n"
     "       ruzu7z-emu --check [--fs DIR] FILE...\n"
     "       ruzu7z-emu --list-controllers\n"
     "  (no option)      open the emulator window\n"
@@ -38,6 +38,7 @@ static const char usage[] =
     "                   of the RF chips answer\n"
     "  --protocol-us    headless: the protocol timer counts microseconds on the\n"
     "                   simulated clock (real air timing) instead of milliseconds\n"
+    "  --scale N        window: the LCD enlarged N times, 1..6 (default 2)\n"
     "  --list-controllers  list the game controllers and joysticks SDL sees, with\n"
     "                   their axis and button numbers (for the mapping file)\n"
     "  --check FILE...  check model, template and layout files and list every\n"
@@ -121,7 +122,8 @@ int EMU_Setup(int argc, char **argv)
         }
     }
     memset(&emu_options, 0, sizeof(emu_options));
-    int has_script = 0, protocol_us = 0;
+    int has_script = 0, protocol_us = 0, has_scale = 0;
+    emu_options.scale = 2;
     opt_radio = "echo";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -155,6 +157,15 @@ int EMU_Setup(int argc, char **argv)
             }
         } else if (a == "--protocol-us") {
             protocol_us = 1;
+        } else if (a == "--scale") {
+            std::string v;
+            value(&v);
+            if (v.size() != 1 || v[0] < '1' || v[0] > '6') {
+                err("--scale needs a whole number 1..6, not ", v.c_str());
+                exit(2);
+            }
+            emu_options.scale = v[0] - '0';
+            has_scale = 1;
         } else {
             err("unknown option ", a.c_str());
             ssize_t r = write(2, usage, sizeof(usage) - 1);
@@ -164,6 +175,10 @@ int EMU_Setup(int argc, char **argv)
     }
     if (has_script && !emu_options.headless) {
         err("--script needs --headless");
+        exit(2);
+    }
+    if (has_scale && emu_options.headless) {
+        err("--scale is for the window, not --headless");
         exit(2);
     }
     if (protocol_us && !emu_options.headless) {
