@@ -7,14 +7,24 @@
 // behind (a late tick, caught up). Doubled: two calls within one
 // millisecond (the catch-up of a late tick).
 //
+// Probe phase, the yardstick: a bare POSIX timer signal on every
+// millisecond boundary to the same main thread, sleeping in the same loop,
+// with the tick stopped; each signal's lateness against its boundary. It
+// runs half before and half after the busy phase, so that both see the
+// machine as it was during the run; "late_p99_ratio" is the tick's p99
+// over the probe's.
+//
 // Idle phase: only the 5 ms and 100 ms slots armed, as after start-up, the
 // main loop idling (clear the flags, sleep up to 0.1 s). The process's CPU
 // time (getrusage) over the phase against the wall time.
 //
-// Each phase runs BENCH_TICK_SECONDS (default 10) seconds.
+// The busy and idle phases run BENCH_TICK_SECONDS (default 10) seconds, the
+// probe as long in all.
 #include <benchmark/benchmark.h>
 
 #include <errno.h>
+#include <signal.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -75,6 +85,62 @@ static u16 every_ms_cb(void)
     return 1;
 }
 
+// ---- The probe --------------------------------------------------------------
+
+static s64 probe_lateness[MAX_CALLS];
+static volatile int probe_calls;
+static s64 probe_ideal_ms;
+
+// One signal stands for its boundary and for the boundaries it overran (a
+// late signal is not sent again): each is counted late against its own
+// boundary, as the tick counts the calls it catches up.
+static void probe_handler(int, siginfo_t *info, void *)
+{
+    s64 now = mono_ns();
+    int overrun = info ? info->si_overrun : 0;
+    for (int k = 0; k <= overrun; k++) {
+        if (probe_calls < MAX_CALLS)
+            probe_lateness[probe_calls] = now - probe_ideal_ms * 1000000;
+        probe_calls = probe_calls + 1;
+        probe_ideal_ms++;
+    }
+}
+
+static void idle_main_loop(s64 until_ns);
+
+// Runs the probe timer for `secs` seconds: a signal every millisecond
+// boundary from the next-but-one on.
+static void run_probe(int secs_ms)
+{
+    static timer_t timer;
+    static int made;
+    const int sig = SIGRTMIN + 6;
+    if (!made) {
+        struct sigaction sa = {};
+        sa.sa_sigaction = probe_handler;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, NULL);
+        struct sigevent sev = {};
+        sev.sigev_notify = SIGEV_THREAD_ID;
+        sev.sigev_signo = sig;
+        sev._sigev_un._tid = gettid();
+        if (timer_create(CLOCK_MONOTONIC, &sev, &timer) != 0)
+            return;
+        made = 1;
+    }
+    s64 first = mono_ns() / 1000000 + 2;
+    probe_ideal_ms = first;
+    struct itimerspec its = {};
+    its.it_value.tv_sec = (time_t)(first / 1000);
+    its.it_value.tv_nsec = (long)(first % 1000) * 1000000;
+    its.it_interval.tv_nsec = 1000000;
+    timer_settime(timer, TIMER_ABSTIME, &its, NULL);
+    idle_main_loop(mono_ns() + (s64)secs_ms * 1000000);
+    struct itimerspec off = {};
+    timer_settime(timer, 0, &off, NULL);
+}
+
 // The idle main loop: run the flag handling when a flag is up, then sleep
 // up to 0.1 s; a tick interrupting the sleep does not end it early.
 static void idle_main_loop(s64 until_ns)
@@ -101,6 +167,8 @@ static void BM_RealTick(benchmark::State &state)
 {
     const int secs = phase_seconds();
     for (auto _ : state) {
+        probe_calls = 0;
+        run_probe(secs * 500);  // the first half of the yardstick
         MODEL_SetDefaults();
         TX_SetDefaults();
         EMU_ClockSetVirtual(0, 0);
@@ -143,7 +211,12 @@ static void BM_RealTick(benchmark::State &state)
         s64 idle_cpu = cpu_ns() - cpu1;
         s64 idle_wall = mono_ns() - t1;
         EMU_ClockStop();
+        run_probe(secs * 500);  // and the second half, with the tick stopped
 
+        std::vector<s64> pv(probe_lateness, probe_lateness + std::min((int)probe_calls, (int)MAX_CALLS));
+        std::sort(pv.begin(), pv.end());
+        double q50 = pct(pv, 50) / 1000.0, q99 = pct(pv, 99) / 1000.0, q999 = pct(pv, 99.9) / 1000.0;
+        double qmx = pv.empty() ? 0 : pv.back() / 1000.0;
         std::vector<s64> v(lateness, lateness + std::min(calls, (int)MAX_CALLS));
         std::sort(v.begin(), v.end());
         double p50 = pct(v, 50) / 1000.0, p99 = pct(v, 99) / 1000.0, p999 = pct(v, 99.9) / 1000.0;
@@ -161,15 +234,22 @@ static void BM_RealTick(benchmark::State &state)
         state.counters["doubled"] = doubled;
         state.counters["cpu_busy_pct"] = busy_pct;
         state.counters["cpu_idle_pct"] = idle_pct;
+        state.counters["probe_p50_us"] = q50;
+        state.counters["probe_p99_us"] = q99;
+        state.counters["late_p99_ratio"] = q99 > 0 ? p99 / q99 : 0;
         printf("\nReal-time tick, %d s with a callback every 1 ms:\n"
                "  calls %d (owed %lld, lost %lld)\n"
                "  lateness p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us\n"
                "  late by 1 ms or more (caught up) %d, doubled (two in one ms) %d\n"
                "  CPU %.2f %% of one core\n"
+               "Bare timer signal every 1 ms, %d s in the same loop (the yardstick):\n"
+               "  signals %d, lateness p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us\n"
+               "  tick p99 / probe p99 = %.2f\n"
                "Idle main loop, %d s with the 5 ms and 100 ms slots armed:\n"
                "  CPU %.2f %% of one core\n",
                secs, calls, (long long)owed, (long long)(owed - calls), p50, p99, p999, mx, late_ms,
-               doubled, busy_pct, secs, idle_pct);
+               doubled, busy_pct, secs, (int)probe_calls, q50, q99, q999, qmx, q99 > 0 ? p99 / q99 : 0, secs,
+               idle_pct);
         fflush(stdout);
     }
 }
