@@ -60,11 +60,14 @@ extern const struct EmuBoard headless_board;
 // Headless: the script starts running (at the first main-loop pass, or
 // when the start-up ends in USB mode).
 void HEADLESS_StartScript(void);
-// The window board; only linked into the executable (weak: null elsewhere).
-extern const struct EmuBoard *EMU_WindowBoard(void) __attribute__((weak));
-// The window build's game-controller listing (--list-controllers): prints
-// what SDL sees and returns the device count; absent without SDL.
-extern int EMU_ListControllers(void) __attribute__((weak));
+// The window board: loaded from the module ruzu7z-window.so beside the
+// program (its entry is ruzu7z_window_board); null, with the reason on
+// standard error, when the module is missing or cannot be loaded.
+const struct EmuBoard *EMU_WindowBoard(void);
+// The window build's game-controller listing (--list-controllers), from the
+// same module (ruzu7z_list_controllers): prints what SDL sees and returns
+// the device count; -1 without SDL.
+int EMU_ListControllers(void);
 
 // Command-line options.
 struct EmuOptions {

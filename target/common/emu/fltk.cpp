@@ -96,7 +96,8 @@ static void poll_controllers(void)
     }
 }
 
-int EMU_ListControllers(void) { return CTRL_List(stdout); }
+// The module's controller listing (--list-controllers, via EMU_Setup).
+extern "C" int ruzu7z_list_controllers(void) { return CTRL_List(stdout); }
 #endif
 
 // Each source pixel becomes a scale x scale block.
@@ -675,7 +676,8 @@ static const struct EmuBoard window_board = {
     PA_SoundClose,
 };
 
-const struct EmuBoard *EMU_WindowBoard(void)
+// The module's entry (ruzu7z-window.so, loaded by EMU_Setup).
+extern "C" const struct EmuBoard *ruzu7z_window_board(void)
 {
     return &window_board;
 }

@@ -4,7 +4,9 @@
 //              [--radio echo|chips] [--protocol-us]
 //   ruzu7z-emu --check [--fs DIR] FILE...
 // The script is read and checked completely before anything else happens.
+#include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +23,7 @@
 #include "sound.h"
 
 struct EmuOptions emu_options;
+
 
 static const char usage[] =
     "usage: ruzu7z-emu [--headless [--script FILE] [--protocol-us]] [--fs DIR] [--wav FILE]\n"
@@ -106,6 +109,47 @@ static int read_all(FILE *fh, std::string *out)
     return !ferror(fh);
 }
 
+// The window module beside the program, loaded once (null: none, or it
+// cannot be loaded, which is said on standard error).
+static void *window_module(void)
+{
+    static void *lib;
+    static int tried;
+    if (tried)
+        return lib;
+    tried = 1;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return NULL;
+    self[n] = 0;
+    std::string module(self);
+    module.erase(module.rfind('/') + 1);
+    module += "ruzu7z-window.so";
+    if (access(module.c_str(), F_OK) != 0)
+        return NULL;  // a build without the window
+    lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        err("cannot load the window: ", dlerror());
+    return lib;
+}
+
+const struct EmuBoard *EMU_WindowBoard(void)
+{
+    void *lib = window_module();
+    typedef const struct EmuBoard *(*entry_fn)(void);
+    entry_fn entry = lib ? (entry_fn)dlsym(lib, "ruzu7z_window_board") : NULL;
+    return entry ? entry() : NULL;
+}
+
+int EMU_ListControllers(void)
+{
+    void *lib = window_module();
+    typedef int (*list_fn)(void);
+    list_fn list = lib ? (list_fn)dlsym(lib, "ruzu7z_list_controllers") : NULL;
+    return list ? list() : -1;
+}
+
 int EMU_Setup(int argc, char **argv)
 {
     // The model-file checker and the controller listing run nothing else.
@@ -113,11 +157,10 @@ int EMU_Setup(int argc, char **argv)
         if (strcmp(argv[i], "--check") == 0)
             exit(EMU_Check(argc, argv));
         if (strcmp(argv[i], "--list-controllers") == 0) {
-            if (!EMU_ListControllers) {
+            if (EMU_ListControllers() < 0) {
                 err("this build has no game controller support (SDL2)");
                 exit(2);
             }
-            EMU_ListControllers();
             exit(0);
         }
     }
@@ -192,7 +235,7 @@ int EMU_Setup(int argc, char **argv)
 
     const struct EmuBoard *board = &headless_board;
     if (!emu_options.headless) {
-        board = EMU_WindowBoard ? EMU_WindowBoard() : NULL;
+        board = EMU_WindowBoard();
         if (!board) {
             err("this build has no window; use --headless");
             exit(2);
