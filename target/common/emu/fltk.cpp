@@ -9,8 +9,8 @@
 //
 // Start-up: the window opens with the LCD alone, so the first LCD frame
 // waits for nothing but the display connection; the value fields (whose
-// fonts take the toolkit a while to set up) are added during the
-// firmware's wait for its first 100 ms tick.
+// fonts take the toolkit a while to set up) and the game controllers are
+// added during the firmware's wait for its first 100 ms tick.
 //
 // Idle: between passes the board waits on the display connection itself;
 // the 1 ms tick's signal interrupts that wait and the wait goes on, with no
@@ -480,11 +480,15 @@ static void place_widgets(void)
         trim_buttons[b]->resize(364 + 48 * (b % 2), y + 28 * rows[b / 2], 44, 24);
 }
 
-// The value fields, added to the window once it shows the LCD.
+// The value fields, added to the window once it shows the LCD (and the
+// game controllers, whose library takes a while to start as well).
 static void build_panel(void)
 {
     if (raw[0] || !main_window)
         return;
+#ifdef RUZU_CONTROLLER
+    CTRL_Open(NULL);
+#endif
     main_window->begin();
     field_w = field_width();
     char name[16];
@@ -550,9 +554,6 @@ static void fltk_lcd_init(void)
     main_window->show();
     Fl::focus(main_window);
     main_window->callback(close_window);
-#ifdef RUZU_CONTROLLER
-    CTRL_Open(NULL);
-#endif
     Fl::add_check(update_values_cb);
     watch_display();
     // Until the window is on the screen with its LCD drawn (a second at
@@ -630,15 +631,20 @@ static int wait_for_display(s64 end)
             input = 1;
         else if (r == 0 || errno != EINTR)
             break;  // the time is up, or a failed wait
-        // Interrupted (the tick, or the display): look again.
+        // Interrupted (the tick, or the display): look again. The tick
+        // that raised the 100 ms flag ends the wait, so the main loop's
+        // 100 ms work runs when it is due and the wait's own time limit,
+        // a moment later, never has to wake the process.
+        if (priority_ready & (1 << LOW_PRIORITY))
+            break;
     }
     if (display_async)
         pthread_sigmask(SIG_BLOCK, &display_io, NULL);
     return input || display_signalled;
 }
 
-// Waits up to 0.1 s for window events and handles those that arrive. The
-// changed value fields are drawn first. Between events no toolkit code
+// Waits up to 0.1 s (or until the 100 ms flag is raised) for window events
+// and handles those that arrive. The changed value fields are drawn first. Between events no toolkit code
 // runs, so an idle window costs little more than the tick itself.
 static void fltk_sleep(void)
 {
