@@ -402,6 +402,7 @@ static struct {
     unsigned compared;              // slots of `copy` that decide the list
     unsigned count;                 // mixers in `op`
     u8 valid;
+    u8 sounds;                      // a beep or voice mixer runs
     struct MixOp op[NUM_MIXERS];
     struct SlotLast last[NUM_MIXERS];
     struct CurveSpline spline[NUM_MIXERS];
@@ -410,6 +411,7 @@ static struct {
 static void make_plan(void)
 {
     unsigned count = 0, i = 0;
+    plan.sounds = 0;
     for (; i < NUM_MIXERS; i++) {
         const struct Mixer *m = &Model.mixers[i];
         // A slot whose record changed forgets its curve and last value.
@@ -432,6 +434,8 @@ static void make_plan(void)
         op->sw = m->sw ? (u8)(m->sw & SOURCE_NUMBER_MASK) : (u8)PASS_ON;
         op->sw_sign = (m->sw & SOURCE_INVERTED) ? -1 : 1;
         op->mux = m->flags & MIXER_MUX_MASK;
+        if (op->mux == MUX_BEEP || op->mux == MUX_VOICE)
+            plan.sounds = 1;
         op->trim_sign = (m->flags & MIXER_APPLY_TRIM) ? op->src_sign : 0;
         op->dest = m->dest;
     }
@@ -497,10 +501,17 @@ static void trims_in_pass(PassTrims<s32> &trims, s32 *r)
     trims.value_of = pass_trims.value_of;
 }
 
+// Makes the plan again if the mixer records changed; 1 if they had not.
+static int plan_still_valid(void)
+{
+    if (plan.valid && memcmp(plan.copy, Model.mixers, plan.compared * sizeof(struct Mixer)) == 0)
+        return 1;
+    make_plan();
+    return 0;
+}
+
 static void eval_mixers_in_pass(PassRaw r, const PassTrims<s32> &trims)
 {
-    if (!plan.valid || memcmp(plan.copy, Model.mixers, plan.compared * sizeof(struct Mixer)) != 0)
-        make_plan();
     s32 orig[NUM_CHANNELS];
     memcpy(orig, &r[SOURCE_FIRST_CHANNEL], sizeof(orig));
     r[PASS_ON] = 1;
@@ -517,13 +528,17 @@ static void eval_mixers_in_pass(PassRaw r, const PassTrims<s32> &trims)
     }
 }
 
-s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
+// The three swash-plate outputs; 0 when there is no swash mixing (each
+// output is then its virtual channel).
+template <typename Raw>
+static int cyclic_outputs(Raw *r, s32 out[3])
 {
-    if (cycnum < 1 || cycnum > 3)
-        return 0;
     unsigned type = Model.swash_type;
-    if (type == SWASH_TYPE_NONE || type >= SWASH_TYPE_LAST)
-        return r[SOURCE_FIRST_VIRTUAL - 1 + cycnum];
+    if (type == SWASH_TYPE_NONE || type >= SWASH_TYPE_LAST) {
+        for (unsigned k = 0; k < 3; k++)
+            out[k] = r[SOURCE_FIRST_VIRTUAL + k];
+        return 0;
+    }
     s32 a = r[SWASH_SRC_AILERON];
     s32 e = r[SWASH_SRC_ELEVATOR];
     s32 c = r[SWASH_SRC_COLLECTIVE];
@@ -537,7 +552,6 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
     a = Model.swashmix[0] * a / 100;
     e = Model.swashmix[1] * e / 100;
     c = Model.swashmix[2] * c / 100;
-    s32 out[3];
     switch (type) {
     case SWASH_TYPE_120:
         out[0] = c - e;
@@ -560,6 +574,15 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
         out[2] = c - a;
         break;
     }
+    return 1;
+}
+
+s32 MIXER_CreateCyclicOutput(volatile s32 *r, unsigned cycnum)
+{
+    if (cycnum < 1 || cycnum > 3)
+        return 0;
+    s32 out[3];
+    cyclic_outputs(r, out);
     return out[cycnum - 1];
 }
 
@@ -640,23 +663,97 @@ s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags)
     return MIXER_ApplyLimits(channel, limit, raw, Channels, flags);
 }
 
+// Everything besides the mixer list and the inputs that a pass reads.
+struct PassParams {
+    struct Trim trims[NUM_TRIMS];
+    struct Limit limits[NUM_OUT_CHANNELS];
+    u8 templates[NUM_OUT_CHANNELS];
+    s8 ppm_map[NUM_PPM_INPUTS];
+    s32 ppm[NUM_PPM_INPUTS];
+    u8 num_ppmin, train_sw, swash_type, swash_invert, swashmix[3], mode, ppm_sync;
+    u8 unused[3];  // set: no stray padding bytes in the comparison
+};
+static_assert(sizeof(struct PassParams) == 256, "no padding in PassParams");
+
+static void take_params(struct PassParams *p)
+{
+    memcpy(p->trims, Model.trims, sizeof(p->trims));
+    memcpy(p->limits, Model.limits, sizeof(p->limits));
+    memcpy(p->templates, Model.templates, sizeof(p->templates));
+    memcpy(p->ppm_map, Model.ppm_map, sizeof(p->ppm_map));
+    for (unsigned j = 0; j < NUM_PPM_INPUTS; j++)
+        p->ppm[j] = ppmChannels[j];
+    p->num_ppmin = Model.num_ppmin;
+    p->train_sw = Model.train_sw;
+    p->swash_type = Model.swash_type;
+    p->swash_invert = Model.swash_invert;
+    memcpy(p->swashmix, Model.swashmix, sizeof(p->swashmix));
+    p->mode = Transmitter.mode;
+    p->ppm_sync = ppmSync;
+    p->unused[0] = p->unused[1] = p->unused[2] = 0;
+}
+
+// The last pass: what it read and what it left, and whether that was a
+// fixed point (its results were the state it started from).
+static struct {
+    struct PassParams params;
+    s32 raw[NUM_SOURCES + 1];      // raw after the pass
+    s32 channels[NUM_OUT_CHANNELS];
+    u8 fixed_point;
+    u32 reused;  // passes not worked out since power-on
+} last_pass;
+
+u32 MIXER_PassesReused(void) { return last_pass.reused; }
+
 // One pass on a local copy of raw: the tick is the only writer of the array
 // and the main thread is held while it runs, so the copy is stored back
 // before the outputs are worked out and nobody sees the difference; the
 // compiler, though, may keep the copy's values in registers.
+//
+// A pass is a function of the state it starts from (raw with this pass's
+// inputs, Channels) and of the records it reads. When the last pass
+// started from the state it left (a model at rest: sticks and switches
+// still, slew limits and delays settled) and this one starts from that
+// same state with the same records, it would give that state again, so it
+// is not worked out. Beep and voice mixers can sound in such a pass, so
+// with them every pass is worked out.
 void MIXER_CalcChannels(void)
 {
     PassRaw r;
     memcpy(r, raw_store, sizeof(raw_store));
-    memset(&r[NUM_SOURCES + 1], 0, sizeof(r) - sizeof(raw_store));
     update_raw_inputs(r);
+    int same_list = plan_still_valid();
+    if (last_pass.fixed_point && same_list && !plan.sounds &&
+        memcmp(r, last_pass.raw, sizeof(last_pass.raw)) == 0 &&
+        memcmp((const void *)Channels, last_pass.channels, sizeof(last_pass.channels)) == 0) {
+        struct PassParams params;
+        take_params(&params);
+        if (memcmp(&params, &last_pass.params, sizeof(params)) == 0) {
+            memcpy(raw_store, r, sizeof(raw_store));
+            last_pass.reused++;
+            return;
+        }
+    }
+    s32 in_raw[NUM_SOURCES + 1];
+    s32 in_channels[NUM_OUT_CHANNELS];
+    memcpy(in_raw, r, sizeof(in_raw));
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        in_channels[ch] = Channels[ch];
+    memset(&r[NUM_SOURCES + 1], 0, sizeof(r) - sizeof(raw_store));
     PassTrims<s32> trims;
     trims_in_pass(trims, r);
     eval_mixers_in_pass(r, trims);
+    // The swash plate's outputs, worked out once (from the virtual
+    // channels, which this loop does not change).
+    s32 cyc[3];
+    int have_cyc = 0;
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
         unsigned t = Model.templates[ch];
-        if (template_is_cyclic(t))
-            r[SOURCE_FIRST_CHANNEL + ch] = clamp16(MIXER_CreateCyclicOutput(r, t - 3));
+        if (template_is_cyclic(t)) {
+            if (!have_cyc)
+                have_cyc = (cyclic_outputs(r, cyc), 1);
+            r[SOURCE_FIRST_CHANNEL + ch] = clamp16(cyc[t - MIXERTEMPLATE_CYC1]);
+        }
     }
     memcpy(raw_store, r, sizeof(raw_store));
     int trainer_on = trainer_replaces_channels(r);
@@ -670,6 +767,17 @@ void MIXER_CalcChannels(void)
         s32 v = r[SOURCE_FIRST_CHANNEL + ch] + trims.of(SOURCE_FIRST_CHANNEL + ch);
         int safety_on = limit->safetysw && switch_on(limit->safetysw, r);
         Channels[ch] = limit_output(ch, limit, v, safety_on, Channels, APPLY_ALL);
+    }
+    // A fixed point is kept with what the pass read; nothing else needs
+    // keeping (the next pass is worked out anyway).
+    int fixed = memcmp(in_raw, r, sizeof(in_raw)) == 0;
+    for (unsigned ch = 0; fixed && ch < NUM_OUT_CHANNELS; ch++)
+        fixed = in_channels[ch] == Channels[ch];
+    last_pass.fixed_point = (u8)fixed;
+    if (fixed) {
+        memcpy(last_pass.raw, r, sizeof(last_pass.raw));
+        memcpy(last_pass.channels, in_channels, sizeof(last_pass.channels));
+        take_params(&last_pass.params);
     }
 }
 
@@ -996,6 +1104,7 @@ void MIXER_Reset(void)
     MIXER_Init();
     memset(&plan, 0, sizeof(plan));
     memset(&pass_trims, 0, sizeof(pass_trims));
+    memset(&last_pass, 0, sizeof(last_pass));
     BUTTON_UnregisterCallback(&button_action);
     memset(&button_action, 0, sizeof(button_action));
     last_trim_music_time = 0;

@@ -37,6 +37,9 @@ constexpr int SWASH_INV_COLLECTIVE_MASK = 4;
 void MIXER_Init(void);
 // One full pass: raw inputs, mixers, swash plate, outputs into Channels.
 void MIXER_CalcChannels(void);
+// Passes since power-on that gave the state they started from again and
+// so were not worked out (a model at rest; tests and benchmarks).
+u32 MIXER_PassesReused(void);
 // Stage 1: inputs 1..14 (stick mode, trainer replacing inputs) and the PPM
 // sources.
 void MIXER_UpdateRawInputs(void);

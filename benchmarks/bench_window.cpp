@@ -10,12 +10,14 @@
 //     process woken by a 200 Hz signal (what the 5 ms tick alone costs:
 //     this program started again with --bare-200hz), both measured over the
 //     same seconds from the kernel's run-time accounting of all their
-//     threads, in BENCH_WINDOW_ROUNDS rounds (default 7) of
-//     BENCH_WINDOW_SECONDS (default 3); "cpu_ratio" is the median over the
-//     rounds of the window's CPU over the bare loop's. Both run on the same
+//     threads, in BENCH_WINDOW_ROUNDS rounds (default 9) of
+//     BENCH_WINDOW_SECONDS (default 3). Two bare loops run: "cpu_ratio" is
+//     the window's CPU over theirs on average (all rounds together), and
+//     "bare_vs_bare" the one bare loop's over the other's, which shows how
+//     far the machine's noise alone moves such a ratio. All run on the same
 //     processor (the last one this benchmark may use, or BENCH_WINDOW_CPU),
 //     so that they wake on the same caches and clock: on a busy machine two
-//     processors differ by more than the two processes do.
+//     processors differ by more than the processes do.
 //
 // Both use a copy of the shipped file system (model 1, bound on its fixed
 // ID; the splash screen shows for its 3.5 s, then the main page).
@@ -284,12 +286,6 @@ double env_number(const char *name, double fallback)
     return e && atof(e) > 0 ? atof(e) : fallback;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_WindowIdleCpu(benchmark::State &state)
 {
     Display *d = XOpenDisplay(nullptr);
@@ -299,7 +295,7 @@ void BM_WindowIdleCpu(benchmark::State &state)
     }
     XCloseDisplay(d);
     const double secs = env_number("BENCH_WINDOW_SECONDS", 3);
-    const int rounds = (int)env_number("BENCH_WINDOW_ROUNDS", 7);
+    const int rounds = (int)env_number("BENCH_WINDOW_ROUNDS", 9);
     for (auto _ : state) {
         std::string root = fresh_root();
         // The children inherit the processor.
@@ -313,34 +309,39 @@ void BM_WindowIdleCpu(benchmark::State &state)
         CPU_SET(cpu, &one);
         sched_setaffinity(0, sizeof(one), &one);
         pid_t emu = spawn_emu(root);
-        pid_t bare = spawn_bare();
+        pid_t bare1 = spawn_bare(), bare2 = spawn_bare();
         sched_setaffinity(0, sizeof(mine), &mine);
         state.counters["cpu"] = cpu;
         sleep_s(5);  // past the start-up and the splash screen: the main page
-        std::vector<double> ratio, emu_pct, bare_pct;
+        double emu_ns = 0, b1_ns = 0, b2_ns = 0, wall_ns = 0;
+        int done = 0;
         double t_all = now_s();
         for (int r = 0; r < rounds; r++) {
-            double e0 = run_ns(emu), b0 = run_ns(bare), t0 = now_s();
+            double e0 = run_ns(emu), p0 = run_ns(bare1), q0 = run_ns(bare2), t0 = now_s();
             sleep_s(secs);
-            double e1 = run_ns(emu), b1 = run_ns(bare), t1 = now_s();
-            if (e0 < 0 || e1 < 0 || b1 <= b0)
+            double e1 = run_ns(emu), p1 = run_ns(bare1), q1 = run_ns(bare2), t1 = now_s();
+            if (e0 < 0 || e1 < 0 || p1 <= p0 || q1 <= q0)
                 break;
-            double wall = (t1 - t0) * 1e9;
-            ratio.push_back((e1 - e0) / (b1 - b0));
-            emu_pct.push_back(100 * (e1 - e0) / wall);
-            bare_pct.push_back(100 * (b1 - b0) / wall);
+            emu_ns += e1 - e0;
+            b1_ns += p1 - p0;
+            b2_ns += q1 - q0;
+            wall_ns += (t1 - t0) * 1e9;
+            done++;
         }
         state.SetIterationTime(now_s() - t_all);
         stop(emu);
-        stop(bare);
+        stop(bare1);
+        stop(bare2);
         fs::remove_all(root);
-        if ((int)ratio.size() < rounds) {
+        if (done < rounds) {
             state.SkipWithError("the emulator did not keep running");
             break;
         }
-        state.counters["emu_cpu_pct"] = median(emu_pct);
-        state.counters["bare_cpu_pct"] = median(bare_pct);
-        state.counters["cpu_ratio"] = median(ratio);
+        double bare_ns = (b1_ns + b2_ns) / 2;
+        state.counters["emu_cpu_pct"] = 100 * emu_ns / wall_ns;
+        state.counters["bare_cpu_pct"] = 100 * bare_ns / wall_ns;
+        state.counters["cpu_ratio"] = emu_ns / bare_ns;
+        state.counters["bare_vs_bare"] = b1_ns / b2_ns;
     }
 }
 BENCHMARK(BM_WindowIdleCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);

@@ -782,6 +782,20 @@ void plain_pass()
         Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
 }
 
+// An edit of what a pass reads besides the mixers.
+void random_setting_edit()
+{
+    switch (pick(0, 6)) {
+    case 0: Model.limits[pick(0, NUM_OUT_CHANNELS - 1)].max = (u8)pick(0, 150); break;
+    case 1: Model.limits[pick(0, NUM_OUT_CHANNELS - 1)].subtrim = (s16)pick(-500, 500); break;
+    case 2: Model.trims[pick(0, NUM_TRIMS - 1)].value[pick(0, 2)] = (s8)pick(-100, 100); break;
+    case 3: Model.templates[pick(0, NUM_OUT_CHANNELS - 1)] = (u8)pick(0, MIXERTEMPLATE_CYC3); break;
+    case 4: Model.swashmix[pick(0, 2)] = (u8)pick(0, 120); break;
+    case 5: ppmChannels[pick(0, NUM_PPM_INPUTS - 1)] = pick(-15000, 15000); break;
+    default: Transmitter.mode = (u8)pick(MODE_1, MODE_4); break;
+    }
+}
+
 }  // namespace pass_check
 
 TEST_F(MixerTest, PassAgreesWithThePlainSteps)
@@ -807,6 +821,46 @@ TEST_F(MixerTest, PassAgreesWithThePlainSteps)
                 ASSERT_EQ(got.channels[c], want.channels[c]) << "model " << model << " pass " << pass << " ch " << c;
         }
     }
+}
+
+// A model at rest settles, and a pass that would give its state again is
+// not worked out. Whatever is edited then (a mixer, a limit, a trim, the
+// stick mode, a PPM value, a switch) must still show in the next pass.
+TEST_F(MixerTest, PassAtRestSeesEveryEdit)
+{
+    using namespace pass_check;
+    setenv("RUZU7Z_MP3_OUTPUT", "none", 1);
+    u32 reused = MIXER_PassesReused();
+    for (int model = 0; model < 60; model++) {
+        random_model();
+        // Fewer feedback loops, so that more models come to rest.
+        for (auto &m : Model.mixers)
+            if ((m.src & SOURCE_NUMBER_MASK) >= SOURCE_FIRST_CHANNEL && chance(2))
+                m.src = (u8)pick(1, NUM_INPUTS);
+        MIXER_Init();
+        random_inputs();
+        for (int pass = 0; pass < 120; pass++) {
+            if (pass % 30 == 29) {
+                if (chance(3))
+                    random_edit();
+                else if (chance(2))
+                    random_setting_edit();
+                else
+                    gui.rud_dr = (gui.rud_dr + 1) % 6;
+            }
+            State before = save();
+            plain_pass();
+            State want = save();
+            restore(before);
+            MIXER_CalcChannels();
+            State got = save();
+            for (unsigned i = 0; i <= NUM_SOURCES; i++)
+                ASSERT_EQ(got.raw[i], want.raw[i]) << "model " << model << " pass " << pass << " source " << i;
+            for (unsigned c = 0; c < NUM_OUT_CHANNELS; c++)
+                ASSERT_EQ(got.channels[c], want.channels[c]) << "model " << model << " pass " << pass << " ch " << c;
+        }
+    }
+    EXPECT_GT(MIXER_PassesReused() - reused, 1000u) << "the models never came to rest";
 }
 
 // ---- Source reads -------------------------------------------------------
