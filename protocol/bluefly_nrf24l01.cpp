@@ -69,14 +69,8 @@ static void bluefly_init(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < BF_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[BF_PAYLOAD - 1] = sum;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, BF_PAYLOAD);
+    NRFPROTO_AddSum(packet, BF_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, BF_PAYLOAD);
 }
 
 static void build_data_packet(void)

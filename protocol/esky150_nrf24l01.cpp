@@ -72,14 +72,8 @@ static void esky150_init(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < E150_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[E150_PAYLOAD - 1] = sum;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, E150_PAYLOAD);
+    NRFPROTO_AddSum(packet, E150_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, E150_PAYLOAD);
 }
 
 static void use_data_address(void)

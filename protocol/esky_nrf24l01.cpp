@@ -82,15 +82,8 @@ static void use_data_address(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < ESKY_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[ESKY_PAYLOAD - 1] = sum;
-    packet_sent = 0;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, ESKY_PAYLOAD);
+    NRFPROTO_AddSum(packet, ESKY_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, ESKY_PAYLOAD);
     packet_sent = 1;
 }
 

@@ -73,14 +73,8 @@ static void fq777_init(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < FQ_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[FQ_PAYLOAD - 1] = sum;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, FQ_PAYLOAD);
+    NRFPROTO_AddSum(packet, FQ_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, FQ_PAYLOAD);
 }
 
 static u16 fq777_callback(void)

@@ -77,14 +77,8 @@ static void fy326_init(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < FY_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[FY_PAYLOAD - 1] = sum;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, FY_PAYLOAD);
+    NRFPROTO_AddSum(packet, FY_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, FY_PAYLOAD);
 }
 
 // A received packet of FY_PAYLOAD bytes whose first byte is `kind`, read

@@ -137,14 +137,8 @@ static void build_bind_packet(void)
 
 static void send_packet(u8 channel)
 {
-    u8 sum = 0;
-    for (int i = 0; i < KN_PAYLOAD - 1; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[KN_PAYLOAD - 1] = sum;
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, KN_PAYLOAD);
+    NRFPROTO_AddSum(packet, KN_PAYLOAD);
+    NRFPROTO_SendOn(channel, packet, KN_PAYLOAD);
 }
 
 static u16 kn_callback(void)

@@ -162,3 +162,21 @@ int NRFPROTO_Stop(void)
     CLOCK_StopTimer();
     return NRF24L01_Reset() ? 1 : -1;
 }
+
+void NRFPROTO_AddSum(u8 *packet, u8 len)
+{
+    if (len == 0)
+        return;
+    u8 sum = 0;
+    for (u8 i = 0; i + 1 < len; i++)
+        sum = (u8)(sum + packet[i]);
+    packet[len - 1] = sum;
+}
+
+void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len)
+{
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
+    NRF24L01_FlushTx();
+    NRF24L01_WritePayload(packet, len);
+}

@@ -133,6 +133,14 @@ struct NRFSentCheck {
 void NRFPROTO_SentCheckReset(struct NRFSentCheck *sent);
 int NRFPROTO_SentCheck(struct NRFSentCheck *sent, u16 max_waits);
 
+// ---- Sending -----------------------------------------------------------------------
+// Puts the 8-bit sum of bytes 0 .. len-2 into the last byte (the checksum of
+// most plain-frame members).
+void NRFPROTO_AddSum(u8 *packet, u8 len);
+// Sends a payload on `channel`: RF_CH, STATUS cleared, TX FIFO flushed, the
+// payload written.
+void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len);
+
 // ---- Stop -------------------------------------------------------------------------------
 // PROTOCMD_DEINIT and PROTOCMD_RESET: stops the protocol timer and resets
 // the chip; 1 when the reset reported success, else -1.
