@@ -699,6 +699,7 @@ static struct {
     struct PassParams params;
     s32 raw[NUM_SOURCES + 1];      // raw after the pass
     s32 channels[NUM_OUT_CHANNELS];
+    s32 inputs[NUM_INPUTS + 1];    // the inputs it read (1..14)
     u8 fixed_point;
     u32 reused;  // passes not worked out since power-on
 } last_pass;
@@ -722,8 +723,14 @@ void MIXER_CalcChannels(void)
     PassRaw r;
     memcpy(r, raw_store, sizeof(raw_store));
     update_raw_inputs(r);
+    // While the sticks move, no pass can be a fixed point worth keeping.
+    int at_rest = 1;
+    for (unsigned i = 1; i <= NUM_INPUTS; i++) {
+        at_rest &= r[i] == last_pass.inputs[i];
+        last_pass.inputs[i] = r[i];
+    }
     int same_list = plan_still_valid();
-    if (last_pass.fixed_point && same_list && !plan.sounds &&
+    if (at_rest && last_pass.fixed_point && same_list && !plan.sounds &&
         memcmp(r, last_pass.raw, sizeof(last_pass.raw)) == 0 &&
         memcmp((const void *)Channels, last_pass.channels, sizeof(last_pass.channels)) == 0) {
         struct PassParams params;
@@ -736,9 +743,11 @@ void MIXER_CalcChannels(void)
     }
     s32 in_raw[NUM_SOURCES + 1];
     s32 in_channels[NUM_OUT_CHANNELS];
-    memcpy(in_raw, r, sizeof(in_raw));
-    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        in_channels[ch] = Channels[ch];
+    if (at_rest) {
+        memcpy(in_raw, r, sizeof(in_raw));
+        for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+            in_channels[ch] = Channels[ch];
+    }
     memset(&r[NUM_SOURCES + 1], 0, sizeof(r) - sizeof(raw_store));
     PassTrims<s32> trims;
     trims_in_pass(trims, r);
@@ -770,7 +779,7 @@ void MIXER_CalcChannels(void)
     }
     // A fixed point is kept with what the pass read; nothing else needs
     // keeping (the next pass is worked out anyway).
-    int fixed = memcmp(in_raw, r, sizeof(in_raw)) == 0;
+    int fixed = at_rest && memcmp(in_raw, r, sizeof(in_raw)) == 0;
     for (unsigned ch = 0; fixed && ch < NUM_OUT_CHANNELS; ch++)
         fixed = in_channels[ch] == Channels[ch];
     last_pass.fixed_point = (u8)fixed;
