@@ -8,16 +8,16 @@
 //     firmware's drawing (lit and unlit pixels: the splash screen).
 //   WindowIdleCpu: the window idling on the main page against a bare
 //     process woken by a 200 Hz signal (what the 5 ms tick alone costs:
-//     this program started again with --bare-200hz), both measured over the
-//     same seconds from the kernel's run-time accounting of all their
-//     threads, in BENCH_WINDOW_ROUNDS rounds (default 9) of
-//     BENCH_WINDOW_SECONDS (default 3). Two bare loops run: "cpu_ratio" is
-//     the window's CPU over theirs on average (all rounds together), and
-//     "bare_vs_bare" the one bare loop's over the other's, which shows how
-//     far the machine's noise alone moves such a ratio. All run on the same
-//     processor (the last one this benchmark may use, or BENCH_WINDOW_CPU),
-//     so that they wake on the same caches and clock: on a busy machine two
-//     processors differ by more than the processes do.
+//     this program started again with --bare-200hz), from the kernel's
+//     run-time accounting of all their threads. Both stay on one processor
+//     (the last one this benchmark may use, or BENCH_WINDOW_CPU) and take
+//     turns, BENCH_WINDOW_ROUNDS times (default 7): the window runs alone
+//     for BENCH_WINDOW_SECONDS (default 3) while the bare loop is stopped,
+//     then the bare loop alone while the window is stopped. Running them at
+//     once on one processor would make each wake the other's caches and
+//     timer phase; on two, the processors differ by more than the processes
+//     do. "cpu_ratio" is the window's CPU over the bare loop's over all
+//     rounds, "ratio_min"/"ratio_max" the spread of single rounds.
 //
 // Both use a copy of the shipped file system (model 1, bound on its fixed
 // ID; the splash screen shows for its 3.5 s, then the main page).
@@ -295,7 +295,7 @@ void BM_WindowIdleCpu(benchmark::State &state)
     }
     XCloseDisplay(d);
     const double secs = env_number("BENCH_WINDOW_SECONDS", 3);
-    const int rounds = (int)env_number("BENCH_WINDOW_ROUNDS", 9);
+    const int rounds = (int)env_number("BENCH_WINDOW_ROUNDS", 7);
     for (auto _ : state) {
         std::string root = fresh_root();
         // The children inherit the processor.
@@ -309,39 +309,51 @@ void BM_WindowIdleCpu(benchmark::State &state)
         CPU_SET(cpu, &one);
         sched_setaffinity(0, sizeof(one), &one);
         pid_t emu = spawn_emu(root);
-        pid_t bare1 = spawn_bare(), bare2 = spawn_bare();
+        pid_t bare = spawn_bare();
         sched_setaffinity(0, sizeof(mine), &mine);
         state.counters["cpu"] = cpu;
+        kill(bare, SIGSTOP);
         sleep_s(5);  // past the start-up and the splash screen: the main page
-        double emu_ns = 0, b1_ns = 0, b2_ns = 0, wall_ns = 0;
+        double emu_ns = 0, bare_ns = 0, rmin = 1e9, rmax = 0;
         int done = 0;
         double t_all = now_s();
         for (int r = 0; r < rounds; r++) {
-            double e0 = run_ns(emu), p0 = run_ns(bare1), q0 = run_ns(bare2), t0 = now_s();
+            double e0 = run_ns(emu);
             sleep_s(secs);
-            double e1 = run_ns(emu), p1 = run_ns(bare1), q1 = run_ns(bare2), t1 = now_s();
-            if (e0 < 0 || e1 < 0 || p1 <= p0 || q1 <= q0)
+            double e1 = run_ns(emu);
+            kill(emu, SIGSTOP);
+            kill(bare, SIGCONT);
+            sleep_s(0.5);
+            double b0 = run_ns(bare);
+            sleep_s(secs);
+            double b1 = run_ns(bare);
+            kill(bare, SIGSTOP);
+            kill(emu, SIGCONT);
+            sleep_s(1);  // the window catches up the ticks it missed
+            if (e0 < 0 || e1 < 0 || b1 <= b0)
                 break;
             emu_ns += e1 - e0;
-            b1_ns += p1 - p0;
-            b2_ns += q1 - q0;
-            wall_ns += (t1 - t0) * 1e9;
+            bare_ns += b1 - b0;
+            double ratio = (e1 - e0) / (b1 - b0);
+            rmin = std::min(rmin, ratio);
+            rmax = std::max(rmax, ratio);
             done++;
         }
         state.SetIterationTime(now_s() - t_all);
+        kill(bare, SIGCONT);
         stop(emu);
-        stop(bare1);
-        stop(bare2);
+        stop(bare);
         fs::remove_all(root);
         if (done < rounds) {
             state.SkipWithError("the emulator did not keep running");
             break;
         }
-        double bare_ns = (b1_ns + b2_ns) / 2;
+        const double wall_ns = done * secs * 1e9;
         state.counters["emu_cpu_pct"] = 100 * emu_ns / wall_ns;
         state.counters["bare_cpu_pct"] = 100 * bare_ns / wall_ns;
         state.counters["cpu_ratio"] = emu_ns / bare_ns;
-        state.counters["bare_vs_bare"] = b1_ns / b2_ns;
+        state.counters["ratio_min"] = rmin;
+        state.counters["ratio_max"] = rmax;
     }
 }
 BENCHMARK(BM_WindowIdleCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
