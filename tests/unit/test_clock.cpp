@@ -7,13 +7,16 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "common.h"
+#include "emu.h"
 #include "emu_clock.h"
+#include "mixer.h"
 #include "test_support.h"
 
 namespace {
@@ -396,6 +399,50 @@ TEST(RealClock, IdleSlotsStillFireAndStartupSpinEnds)
     while (!(priority_ready & (1 << LOW_PRIORITY)))
         EMU_Idle();
     EXPECT_TRUE(CLOCK_Reached(CLOCK_getms(), start + 100));
+    EXPECT_NE(priority_ready & (1 << MEDIUM_PRIORITY), 0);
+    EMU_ClockStop();
+}
+
+// While the main thread waits with a model at rest, the 5 ms passes stop
+// once one was found to change nothing; what changed just before the wait is
+// still worked out, the 100 ms slot still runs, and after the wait the
+// passes come every 5 ms again.
+TEST(RealClock, RestingPassesParkWhileTheMainThreadWaits)
+{
+    TEST_ResetFirmware();
+    MIXER_Init();
+    struct Mixer &m = Model.mixers[0];
+    memset(&m, 0, sizeof(m));
+    m.src = INP_AILERON;
+    m.dest = 0;
+    m.scalar = 100;
+    m.curve.type = CURVE_NONE;
+    gui.aileron = gui.elevator = gui.throttle = gui.rudder = 5;
+    EMU_ClockSetVirtual(0, 0);
+    CLOCK_Init();
+    priority_ready = 0;
+    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    sleep_ms(130);
+    EXPECT_EQ(Channels[0], 0);
+
+    gui.aileron = 8;  // just before the wait
+    u32 reused = MIXER_PassesReused();
+    EMU_ClockIdleWait(1);
+    sleep_ms(60);
+    EXPECT_EQ(Channels[0], 6000);
+    u32 parked_at = MIXER_PassesReused();
+    EXPECT_GT(parked_at, reused);
+    CLOCK_ClearReady((1 << LOW_PRIORITY) | (1 << MEDIUM_PRIORITY));
+    sleep_ms(150);
+    EXPECT_EQ(MIXER_PassesReused(), parked_at) << "a pass ran while parked";
+    EXPECT_EQ(priority_ready & (1 << MEDIUM_PRIORITY), 0);
+    EXPECT_NE(priority_ready & (1 << LOW_PRIORITY), 0);
+
+    EMU_ClockIdleWait(0);
+    gui.aileron = 2;
+    sleep_ms(20);
+    EXPECT_EQ(Channels[0], -6000);
     EXPECT_NE(priority_ready & (1 << MEDIUM_PRIORITY), 0);
     EMU_ClockStop();
 }

@@ -44,6 +44,10 @@ static u64 proto_deadline_us;
 static volatile int tick_on;           // CLOCK_Init done and not stopped
 static volatile u32 first_tick;        // no tick before this time (ms)
 static volatile sig_atomic_t in_tick;  // ALARMhandler is running
+// The main thread is in the board's idle wait (real time), and the 5 ms
+// pass is parked: see EMU_ClockIdleWait.
+static volatile sig_atomic_t idle_wait;
+static volatile sig_atomic_t medium_parked;
 static void (*idle_hook)(void);
 
 static int have_timer;
@@ -128,6 +132,8 @@ static void arm_next(void)
             continue;
         if (slot == LAST_PRIORITY && !timer_callback)
             continue;
+        if (slot == MEDIUM_PRIORITY && medium_parked)
+            continue;
         s64 due = now + (s32)(msec_cbtime[slot] - now32);
         if (!any || due < next)
             next = due;
@@ -145,11 +151,12 @@ static void arm_next(void)
     // The medium slot's 5 ms passes are what an idle emulator waits for:
     // while the next of them is the next deadline, the timer runs with
     // their period and the tick need not arm it again for each.
-    if (armed_after(now) == next)
-        return;
     s64 medium = now + (s32)(msec_cbtime[MEDIUM_PRIORITY] - now32);
-    int on_medium = (en & (1 << MEDIUM_PRIORITY)) && medium == next;
-    arm_at_ms(next, on_medium ? 5 : 0);
+    int on_medium = (en & (1 << MEDIUM_PRIORITY)) && !medium_parked && medium == next;
+    s64 period = on_medium ? 5 : 0;
+    if (armed_after(now) == next && armed_period == period)
+        return;
+    arm_at_ms(next, period);
 }
 
 // Re-arms after the main thread changed a deadline. Inside the tick nothing
@@ -172,7 +179,7 @@ static int slot_due(u32 now)
     u8 en = timer_enable;
     if ((en & (1 << LAST_PRIORITY)) && timer_callback && CLOCK_Reached(now, msec_cbtime[LAST_PRIORITY]))
         return 1;
-    if ((en & (1 << MEDIUM_PRIORITY)) && CLOCK_Reached(now, msec_cbtime[MEDIUM_PRIORITY]))
+    if ((en & (1 << MEDIUM_PRIORITY)) && !medium_parked && CLOCK_Reached(now, msec_cbtime[MEDIUM_PRIORITY]))
         return 1;
     if ((en & (1 << LOW_PRIORITY)) && CLOCK_Reached(now, msec_cbtime[LOW_PRIORITY]))
         return 1;
@@ -272,11 +279,41 @@ void EMU_ClockAdvance(void)
 void EMU_ClockStop(void)
 {
     tick_on = 0;
+    idle_wait = 0;
+    medium_parked = 0;
     if (have_timer)
         disarm();
 }
 
 void EMU_SetIdleHook(void (*hook)(void)) { idle_hook = hook; }
+
+void EMU_ClockIdleWait(int on)
+{
+    if (virtual_time || !have_timer)
+        return;
+    if (on) {
+        idle_wait = 1;
+        return;
+    }
+    idle_wait = 0;
+    if (!medium_parked)
+        return;
+    // Back on the 5 ms grid it kept: the next pass comes at the first of its
+    // deadlines from now on, as if the passes skipped (each the same as the
+    // last) had run.
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, tick_signal_no);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    u32 now = CLOCK_getms();
+    u32 due = msec_cbtime[MEDIUM_PRIORITY];
+    if (CLOCK_Reached(now, due))
+        due += ((now - due) + 4) / 5 * 5;
+    msec_cbtime[MEDIUM_PRIORITY] = due;
+    medium_parked = 0;
+    arm_next();
+    pthread_sigmask(SIG_SETMASK, &old, NULL);
+}
 
 void EMU_Idle(void)
 {
@@ -423,9 +460,14 @@ void ALARMhandler(void)
         if (next)
             msec_cbtime[LAST_PRIORITY] = msec_cbtime[LAST_PRIORITY] + next;
     }
-    if ((timer_enable & (1 << MEDIUM_PRIORITY)) &&
+    if ((timer_enable & (1 << MEDIUM_PRIORITY)) && !medium_parked &&
         CLOCK_Reached(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
+        u32 reused = MIXER_PassesReused();
         medium_priority_cb();
+        // A pass that was not worked out, run while the main thread waits
+        // with nothing to do: every further pass would be the same.
+        if (idle_wait && MIXER_PassesReused() != reused)
+            medium_parked = 1;
         __atomic_fetch_or(&priority_ready, (u8)(1 << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
         msec_cbtime[MEDIUM_PRIORITY] = msec_cbtime[MEDIUM_PRIORITY] + 5;
     }

@@ -36,6 +36,15 @@ void EMU_Idle(void);
 // Installs the idle hook (the board's idle operation); NULL restores the
 // default.
 void EMU_SetIdleHook(void (*hook)(void));
+// Real time: the board's idle wait begins (on != 0) or ends (0). While the
+// main thread waits, nothing it owns (the model, the inputs the board sets)
+// changes, so once a 5 ms mixer pass in the wait was found to be the same
+// as the last one (MIXER_PassesReused moved on), every further one would
+// be too: the 5 ms slot is parked and the tick no longer wakes the process
+// for it. The end of the wait (before the main thread changes anything)
+// puts the slot back on its 5 ms grid. The other slots run as always. Does
+// nothing in virtual time.
+void EMU_ClockIdleWait(int on);
 // The RF drivers' chip waits (_usleep, target.h) are also the clock's: in
 // real time the host sleeps; in virtual time they return at once and no
 // millisecond passes, so no wait of a virtual-time run ever sleeps on the

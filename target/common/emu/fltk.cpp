@@ -78,21 +78,24 @@ static int shown;
 #ifdef RUZU_CONTROLLER
 // Game controllers: read every 10 ms while one is connected, every half
 // second otherwise (to notice one being plugged in), from the main loop's
-// passes (the idle wait makes no toolkit calls, so no toolkit timer runs).
+// passes (the idle wait makes no toolkit calls, so no toolkit timer runs);
+// while one is connected the idle wait ends when its next reading is due.
+static struct timespec controller_next;
+
 static void poll_controllers(void)
 {
-    static struct timespec next;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
+    const struct timespec &next = controller_next;
     if (now.tv_sec < next.tv_sec || (now.tv_sec == next.tv_sec && now.tv_nsec < next.tv_nsec))
         return;
     CTRL_Poll();
     long step_ns = CTRL_DeviceCount() ? 10000000L : 500000000L;
-    next = now;
-    next.tv_nsec += step_ns;
-    if (next.tv_nsec >= 1000000000L) {
-        next.tv_sec++;
-        next.tv_nsec -= 1000000000L;
+    controller_next = now;
+    controller_next.tv_nsec += step_ns;
+    if (controller_next.tv_nsec >= 1000000000L) {
+        controller_next.tv_sec++;
+        controller_next.tv_nsec -= 1000000000L;
     }
 }
 
@@ -619,6 +622,7 @@ static int wait_for_display(s64 end)
     if (display_async)
         pthread_sigmask(SIG_UNBLOCK, &display_io, NULL);  // a pending one arrives now
     int input = poll(&p, 1, 0) > 0;
+    EMU_ClockIdleWait(1);
     while (!input && !display_signalled) {
         s64 left = end - mono_ns();
         if (left <= 0)
@@ -638,21 +642,36 @@ static int wait_for_display(s64 end)
         if (priority_ready & (1 << LOW_PRIORITY))
             break;
     }
+    EMU_ClockIdleWait(0);
     if (display_async)
         pthread_sigmask(SIG_BLOCK, &display_io, NULL);
     return input || display_signalled;
 }
 
-// Waits up to 0.1 s (or until the 100 ms flag is raised) for window events
-// and handles those that arrive. The changed value fields are drawn first. Between events no toolkit code
-// runs, so an idle window costs little more than the tick itself.
+// Waits up to 0.1 s (or until the 100 ms flag is raised, or the next
+// reading of a connected game controller is due) for window events and
+// handles those that arrive. The changed value fields are drawn first.
+// Between events no toolkit code runs, and once the model is at rest the
+// 5 ms mixer pass no longer wakes the process (EMU_ClockIdleWait), so an
+// idle window wakes about ten times a second.
 static void fltk_sleep(void)
 {
     build_panel();
     if (update_values())
         Fl::flush();
     event_seen = 0;
-    if (fl_display && wait_for_display(mono_ns() + 100000000))
+    s64 end = mono_ns() + 100000000;
+#ifdef RUZU_CONTROLLER
+    // Read here too: a pass of the main loop may not come before the wait
+    // ends (no 100 ms flag, no window event).
+    poll_controllers();
+    if (CTRL_DeviceCount()) {
+        s64 next = (s64)controller_next.tv_sec * 1000000000 + controller_next.tv_nsec;
+        if (next < end)
+            end = next;
+    }
+#endif
+    if (fl_display && wait_for_display(end))
         Fl::check();
     if (paData.pumped)
         SOUND_Pump(CLOCK_getms());
