@@ -9,10 +9,10 @@
 //
 // Probe phase, the yardstick: a bare POSIX timer signal on every
 // millisecond boundary to the same main thread, sleeping in the same loop,
-// with the tick stopped; each signal's lateness against its boundary. It
-// runs half before and half after the busy phase, so that both see the
-// machine as it was during the run; "late_p99_ratio" is the tick's p99
-// over the probe's.
+// with the tick disarmed; each signal's lateness against its boundary. The
+// busy phase and the probe take turns in BENCH_TICK_SEGMENTS (default 50)
+// stretches each, so that both see the machine as it was over the same
+// seconds; "late_p99_ratio" is the tick's p99 over the probe's.
 //
 // Idle phase: only the 5 ms and 100 ms slots armed, as after start-up, the
 // main loop idling (clear the flags, sleep up to 0.1 s). The process's CPU
@@ -163,12 +163,43 @@ static s64 pct(std::vector<s64> &v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
+// One stretch of the busy phase: a protocol callback every millisecond for
+// `ms` milliseconds, its calls appended to the record. Returns the calls
+// owed: one per millisecond from the first deadline to the millisecond of
+// the last call; fewer calls means the tick was behind schedule at the end.
+static s64 run_busy(int ms)
+{
+    last_call_ms = -1;
+    s64 t0, after;
+    do {
+        // First deadline 2 ms ahead; retried if a millisecond boundary
+        // passed while starting, so the deadline is known exactly.
+        t0 = mono_ns();
+        CLOCK_StartTimer(2, every_ms_cb);
+        after = mono_ns();
+    } while (t0 / 1000000 != after / 1000000);
+    ideal_ms = t0 / 1000000 + 2;
+    idle_main_loop(t0 + (s64)ms * 1000000);
+    CLOCK_StopTimer();
+    return last_call_ms < 0 ? 0 : last_call_ms - (t0 / 1000000 + 2) + 1;
+}
+
+static int segments(void)
+{
+    const char *s = getenv("BENCH_TICK_SEGMENTS");
+    int n = s ? atoi(s) : 50;
+    return n > 0 ? n : 50;
+}
+
 static void BM_RealTick(benchmark::State &state)
 {
     const int secs = phase_seconds();
+    // The busy phase and the probe take turns in short stretches, so both
+    // see the machine as it was over the same seconds (its load moves
+    // within seconds here); the tick is disarmed during the probe's.
+    const int n = segments();
+    const int ms = secs * 1000 / n;
     for (auto _ : state) {
-        probe_calls = 0;
-        run_probe(secs * 500);  // the first half of the yardstick
         MODEL_SetDefaults();
         TX_SetDefaults();
         EMU_ClockSetVirtual(0, 0);
@@ -178,31 +209,29 @@ static void BM_RealTick(benchmark::State &state)
         CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
         idle_main_loop(mono_ns() + 150000000);  // past the first tick
 
-        // Busy phase.
+        probe_calls = 0;
         ncalls = 0;
         late_ms = 0;
         doubled = 0;
-        last_call_ms = -1;
-        s64 cpu0 = cpu_ns();
-        s64 t0, after;
-        do {
-            // First deadline 2 ms ahead; retried if a millisecond boundary
-            // passed while starting, so the deadline is known exactly.
-            t0 = mono_ns();
-            CLOCK_StartTimer(2, every_ms_cb);
-            after = mono_ns();
-        } while (t0 / 1000000 != after / 1000000);
-        ideal_ms = t0 / 1000000 + 2;
-        s64 t_end = t0 + (s64)secs * 1000000000;
-        idle_main_loop(t_end);
-        CLOCK_StopTimer();
-        s64 busy_cpu = cpu_ns() - cpu0;
-        s64 busy_wall = mono_ns() - t0;
+        s64 owed = 0, busy_cpu = 0, busy_wall = 0;
+        for (int k = 0; k < n; k++) {
+            // Alternate which goes first, so neither always follows the other.
+            for (int turn = 0; turn < 2; turn++) {
+                if ((turn == 0) == (k % 2 == 0)) {
+                    CLOCK_ClearMsecCallback(LOW_PRIORITY);
+                    CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
+                    run_probe(ms);
+                    CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+                    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+                } else {
+                    s64 cpu0 = cpu_ns(), w0 = mono_ns();
+                    owed += run_busy(ms);
+                    busy_cpu += cpu_ns() - cpu0;
+                    busy_wall += mono_ns() - w0;
+                }
+            }
+        }
         int calls = ncalls;
-        // Calls owed: one per millisecond from the first deadline to the
-        // millisecond of the last call; fewer calls means the tick was
-        // behind schedule at the end.
-        s64 owed = last_call_ms - (t0 / 1000000 + 2) + 1;
 
         // Idle phase.
         s64 cpu1 = cpu_ns();
@@ -211,7 +240,6 @@ static void BM_RealTick(benchmark::State &state)
         s64 idle_cpu = cpu_ns() - cpu1;
         s64 idle_wall = mono_ns() - t1;
         EMU_ClockStop();
-        run_probe(secs * 500);  // and the second half, with the tick stopped
 
         std::vector<s64> pv(probe_lateness, probe_lateness + std::min((int)probe_calls, (int)MAX_CALLS));
         std::sort(pv.begin(), pv.end());
