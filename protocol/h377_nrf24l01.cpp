@@ -95,14 +95,6 @@ static void h377_init(void)
     NRF24L01_ProbeBK2421(BK2421_BANK1_V202, TRACE);
 }
 
-static u8 sum9(void)
-{
-    u8 sum = 0;
-    for (int i = 0; i < 9; i++)
-        sum = (u8)(sum + packet[i]);
-    return sum;
-}
-
 static void send(void)
 {
     NRF24L01_FlushTx();
@@ -119,7 +111,7 @@ static void build_packet(void)
         packet[6 + ch / 4] |= (u8)((v >> 8) << (2 * (ch % 4)));
     }
     packet[8] = 0;
-    packet[9] = sum9();
+    NRFPROTO_AddSum(packet, H377_PAYLOAD);
 }
 
 static void bind_slot(void)
@@ -133,7 +125,7 @@ static void bind_slot(void)
     memcpy(packet + 1, tx_addr, H377_ADDR_LEN);
     packet[6] = channel_set;
     packet[7] = packet[8] = 0;
-    packet[9] = sum9();
+    NRFPROTO_AddSum(packet, H377_PAYLOAD);
     send();
     bind_sent++;
 }

@@ -139,10 +139,7 @@ static void build_hk310(int failsafe)
     }
     packet[6] = failsafe ? 0x01 : 0x00;
     packet[7] = packet[8] = 0;
-    u8 sum = 0;
-    for (int i = 0; i < 9; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[9] = sum;
+    NRFPROTO_AddSum(packet, HISKY_PAYLOAD);
 }
 
 static void next_hop(void)

@@ -87,21 +87,6 @@ static void hm830_init(void)
     NRF24L01_ProbeBK2421(BK2421_BANK1_HM830, "");
 }
 
-static void sum6(void)
-{
-    u8 sum = 0;
-    for (int i = 0; i < 6; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[6] = sum;
-}
-
-static void send(void)
-{
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);  // a MAX_RT left set would hold the chip
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, HM830_PAYLOAD);
-}
-
 static void send_data(void)
 {
     const u8 num = NRFPROTO_NumChannels(HM830_MAX_CHANNELS);
@@ -109,8 +94,8 @@ static void send_data(void)
         packet[ch] = (u8)NRFPROTO_Scale(ch, num, 0, 255);
     packet[4] = NRFPROTO_Switch(4, num) ? 0x01 : 0x00;
     packet[5] = 0;
-    sum6();
-    send();
+    NRFPROTO_AddSum(packet, HM830_PAYLOAD);
+    NRFPROTO_Send(packet, HM830_PAYLOAD);
 }
 
 static u16 hm830_callback(void)
@@ -132,12 +117,11 @@ static u16 hm830_callback(void)
             send_data();
             return HM830_PERIOD;
         }
-        NRF24L01_WriteReg(NRF24L01_05_RF_CH, bind_channels[bind_idx]);
-        bind_idx = (u8)((bind_idx + 1) % HM830_BIND_CHANNELS);
         memcpy(packet, tx_addr, HM830_ADDR_LEN);
         packet[5] = rf_channel;
-        sum6();
-        send();
+        NRFPROTO_AddSum(packet, HM830_PAYLOAD);
+        NRFPROTO_SendOn(bind_channels[bind_idx], packet, HM830_PAYLOAD);
+        bind_idx = (u8)((bind_idx + 1) % HM830_BIND_CHANNELS);
         bind_out = 1;
         return HM830_BIND_PERIOD;
     case HM830_DATA:

@@ -173,10 +173,15 @@ void NRFPROTO_AddSum(u8 *packet, u8 len)
     packet[len - 1] = sum;
 }
 
-void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len)
+void NRFPROTO_Send(const u8 *packet, u8 len)
 {
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(packet, len);
+}
+
+void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len)
+{
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
+    NRFPROTO_Send(packet, len);
 }

@@ -137,8 +137,10 @@ int NRFPROTO_SentCheck(struct NRFSentCheck *sent, u16 max_waits);
 // Puts the 8-bit sum of bytes 0 .. len-2 into the last byte (the checksum of
 // most plain-frame members).
 void NRFPROTO_AddSum(u8 *packet, u8 len);
-// Sends a payload on `channel`: RF_CH, STATUS cleared, TX FIFO flushed, the
-// payload written.
+// Sends a payload on the channel the chip is on: STATUS cleared (a MAX_RT
+// left set would hold the chip), TX FIFO flushed, the payload written.
+void NRFPROTO_Send(const u8 *packet, u8 len);
+// RF_CH = `channel`, then NRFPROTO_Send().
 void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len);
 
 // ---- Stop -------------------------------------------------------------------------------

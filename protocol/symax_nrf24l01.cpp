@@ -113,10 +113,7 @@ static u8 sign_magnitude(int ch, u8 num)
 static void check_byte(void)
 {
     if (x5c) {
-        u8 sum = 0;
-        for (int i = 0; i < 15; i++)
-            sum = (u8)(sum + packet[i]);
-        packet[15] = sum;
+        NRFPROTO_AddSum(packet, SYMAX5C_PAYLOAD);
     } else {
         u8 x = 0;
         for (int i = 0; i < 9; i++)

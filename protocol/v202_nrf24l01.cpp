@@ -212,10 +212,7 @@ static void send_packet(u8 bind)
         }
         packet[12] = packet[13] = 0x40;
     }
-    u8 sum = 0;
-    for (int i = 0; i < 15; i++)
-        sum = (u8)(sum + packet[i]);
-    packet[15] = sum;
+    NRFPROTO_AddSum(packet, V202_PAYLOAD);
 
     packet_sent = 0;
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, rf_channels[rf_ch_num >> 1]);

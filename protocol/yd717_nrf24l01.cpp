@@ -111,10 +111,7 @@ static void yd717_init(void)
 static void check_byte(void)
 {
     if (format == FORMAT_NIHUI) {
-        u8 sum = 0;
-        for (int i = 0; i < 8; i++)
-            sum = (u8)(sum + packet[i]);
-        packet[8] = sum;
+        NRFPROTO_AddSum(packet, payload_len());
     } else if (format == FORMAT_SYMAX4) {
         u8 x = 0;
         for (int i = 0; i < 8; i++)
@@ -153,17 +150,10 @@ static void build_bind(void)
     check_byte();
 }
 
-static void send(void)
-{
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);  // a MAX_RT left set would hold the chip
-    NRF24L01_FlushTx();
-    NRF24L01_WritePayload(packet, payload_len());
-}
-
 static void send_data(void)
 {
     build_data();
-    send();
+    NRFPROTO_Send(packet, payload_len());
     if (use_ack) {
         waiting = 1;
         waits = 0;
@@ -193,7 +183,7 @@ static enum NRFPacketState outcome(void)
 static u16 bind_packet(void)
 {
     build_bind();
-    send();
+    NRFPROTO_Send(packet, payload_len());
     if (--counter == 0) {
         set_address(tx_addr);
         if (use_ack) {

@@ -1,7 +1,8 @@
 // The pieces every nRF24L01 toy-model protocol is built from: the common
 // identity, channel scaling, switch-like auxiliary channels within the
 // protocol's channel count, the chip set-up prefix, power re-application,
-// the bind announcement and the bounded sent check.
+// the bind announcement, the bounded sent check, and the trailing sum and
+// the send of the plain-frame members.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,4 +211,26 @@ TEST_F(NrfCommon, SentCheckGivesUpOnAChipThatNeverReports)
         EXPECT_EQ(b, (Bytes{0x07, 0xFF}));
     NRFPROTO_SentCheckReset(&sent);
     EXPECT_EQ(NRFPROTO_SentCheck(&sent, 0), 1);  // no wait at all
+}
+
+TEST_F(NrfCommon, SumAndSendHelpers)
+{
+    // The sum wraps at 8 bits and covers every byte but the last, whatever
+    // the last held before.
+    u8 p[5] = {0xF0, 0x20, 0x01, 0x02, 0x77};
+    NRFPROTO_AddSum(p, sizeof(p));
+    EXPECT_EQ(Bytes(p, p + 5), (Bytes{0xF0, 0x20, 0x01, 0x02, 0x13}));
+    u8 one[1] = {0x55};
+    NRFPROTO_AddSum(one, 1);  // nothing before the sum byte: 0
+    EXPECT_EQ(one[0], 0x00);
+    NRFPROTO_AddSum(one, 0);  // no byte at all: untouched
+    EXPECT_EQ(one[0], 0x00);
+
+    // Sending on the current channel: STATUS cleared, TX FIFO flushed,
+    // W_TX_PAYLOAD; on a channel: RF_CH first.
+    NRFPROTO_Send(p, 3);
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0x27, 0x70}, {0xE1}, {0xA0, 0xF0, 0x20, 0x01}}));
+    NRFPROTO_SendOn(0x3C, p, 5);
+    EXPECT_EQ(Frames(),
+              (std::vector<Bytes>{{0x25, 0x3C}, {0x27, 0x70}, {0xE1}, {0xA0, 0xF0, 0x20, 0x01, 0x02, 0x13}}));
 }
