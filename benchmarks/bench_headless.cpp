@@ -15,73 +15,20 @@
 // that does nothing, on the same machine in the same run, as the floor.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "bench_spawn.h"
 
 namespace {
 
-std::string emu_binary()
-{
-    if (const char *e = getenv("RUZU_EMU_BINARY"))
-        return e;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0)
-        return "";
-    buf[n] = 0;
-    return std::filesystem::path(buf).parent_path().parent_path() / "ruzu7z-emu";
-}
-
+// The one work directory of this run: the file system copy, the script.
 std::string work_dir()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/ruzu7z-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::copy(std::string(RUZU_SOURCE_DIR) + "/filesystem/ruzu7z", dir + "/root",
-                              std::filesystem::copy_options::recursive);
-    }
+    static std::string dir = fresh_work_dir("headless");
     return dir;
-}
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Wall time of one process run of argv (< 0: it failed).
-double spawn_timed(std::vector<std::string> args)
-{
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    double t = now_s();
-    pid_t pid;
-    int st = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &st, 0);
-    posix_spawn_file_actions_destroy(&fa);
-    t = now_s() - t;
-    return (WIFEXITED(st) && WEXITSTATUS(st) == 0) ? t : -1;
 }
 
 // Wall time of one headless run of `script`.
@@ -94,12 +41,6 @@ double run_script(const std::string &script)
 }
 
 double run(long sim_ms) { return run_script("wait " + std::to_string(sim_ms) + "\n"); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void BM_HeadlessIdleModel(benchmark::State &state)
 {

@@ -7,19 +7,14 @@
 // simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bench_spawn.h"
 #include "common.h"
 #include "config/display.h"
 #include "config/model.h"
@@ -30,8 +25,6 @@
 #include "pages/128x64x1/advanced/mixer_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "screen/128x64x1/lcd.h"
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -164,46 +157,13 @@ static void BM_MixerEditorComplexStickRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_MixerEditorComplexStickRefresh)->Unit(benchmark::kMicrosecond);
 
-// The emulator binary next to the benchmark's build directory, unless
-// RUZU_EMU_BINARY names it.
-static std::string emu_binary()
-{
-    if (const char *e = getenv("RUZU_EMU_BINARY"))
-        return e;
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return "ruzu7z-emu";
-    self[n] = 0;
-    return (fs::path(self).parent_path().parent_path() / "ruzu7z-emu").string();
-}
-
 // Runs the headless emulator for `sim_ms` simulated milliseconds on the main
 // page with DEVO sending; returns the wall time in seconds (< 0 on failure).
 static double run_headless(const std::string &root, int sim_ms)
 {
     std::string script = root + "/bench_script.txt";
     std::ofstream(script) << "wait " << sim_ms << "\npower\n";
-    std::string bin = emu_binary();
-    std::string a1 = "--headless", a2 = "--script", a4 = "--fs";
-    std::vector<char *> argv = {bin.data(), a1.data(), a2.data(), script.data(), a4.data(),
-                                const_cast<char *>(root.c_str()), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    int rc = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int st = 0;
-    waitpid(pid, &st, 0);
-    auto t1 = std::chrono::steady_clock::now();
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-        return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+    return spawn_timed({emu_binary(), "--headless", "--script", script, "--fs", root});
 }
 
 static void BM_HeadlessMainPageDevo(benchmark::State &state)

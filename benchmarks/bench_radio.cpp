@@ -18,40 +18,17 @@
 // ratio of the medians.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_spawn.h"
 #include "common.h"
 #include "emu_clock.h"
 #include "protocol/interface.h"
 #include "radio.h"
 
-extern char **environ;
-
 namespace {
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // ---- In process ---------------------------------------------------------------
 
@@ -118,27 +95,9 @@ BENCHMARK(BM_RealRateTick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMi
 
 // ---- The binary -----------------------------------------------------------------
 
-std::string emu_binary()
-{
-    if (const char *e = getenv("RUZU_EMU_BINARY"))
-        return e;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0)
-        return "";
-    buf[n] = 0;
-    return std::filesystem::path(buf).parent_path().parent_path() / "ruzu7z-emu";
-}
-
 std::string work_dir()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/ruzu7z-bench-radio-XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::copy(std::string(RUZU_SOURCE_DIR) + "/filesystem/ruzu7z", dir + "/root",
-                              std::filesystem::copy_options::recursive);
-    }
+    static std::string dir = fresh_work_dir("radio");
     return dir;
 }
 
@@ -148,24 +107,8 @@ double run(long sim_ms, int chips)
     std::string dir = work_dir();
     std::string file = dir + "/script.txt";
     std::ofstream(file) << "wait " << sim_ms << "\n";
-    std::vector<std::string> args = {emu_binary(), "--headless", "--protocol-us", "--radio", chips ? "chips" : "echo",
-                                     "--script", file, "--fs", dir + "/root"};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    double t = now_s();
-    pid_t pid;
-    int st = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &st, 0);
-    posix_spawn_file_actions_destroy(&fa);
-    t = now_s() - t;
-    return (WIFEXITED(st) && WEXITSTATUS(st) == 0) ? t : -1;
+    return spawn_timed({emu_binary(), "--headless", "--protocol-us", "--radio", chips ? "chips" : "echo", "--script",
+                        file, "--fs", dir + "/root"});
 }
 
 std::vector<double> run_times[2];

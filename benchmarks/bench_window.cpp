@@ -26,16 +26,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -44,18 +39,11 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "bench_spawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 void sleep_s(double s)
 {
@@ -67,44 +55,8 @@ void sleep_s(double s)
     }
 }
 
-std::string emu_binary()
-{
-    if (const char *e = getenv("RUZU_EMU_BINARY"))
-        return e;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0)
-        return "ruzu7z-emu";
-    buf[n] = 0;
-    return (fs::path(buf).parent_path().parent_path() / "ruzu7z-emu").string();
-}
-
-std::string fresh_root()
-{
-    static int n;
-    std::string dir = fs::temp_directory_path().string() + "/bench_window_" + std::to_string(getpid()) + "_" +
-                      std::to_string(n++);
-    fs::remove_all(dir);
-    fs::copy(RUZU_SOURCE_DIR "/filesystem/ruzu7z", dir, fs::copy_options::recursive);
-    return dir;
-}
-
-pid_t spawn_emu(const std::string &root)
-{
-    std::string bin = emu_binary(), a1 = "--fs";
-    std::string r = root;
-    char *argv[] = {bin.data(), a1.data(), r.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
+// The emulator's window on the shipped file system copy `root`.
+pid_t spawn_emu(const std::string &root) { return spawn_quiet({emu_binary(), "--fs", root}); }
 
 void stop(pid_t pid)
 {
@@ -122,6 +74,15 @@ void stop(pid_t pid)
 }
 
 int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+// The display named by DISPLAY; without one, the benchmark is skipped.
+Display *open_display(benchmark::State &state)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        state.SkipWithError("no X display (set DISPLAY, for example to an Xvfb)");
+    return d;
+}
 
 // The emulator's top-level window (class "ruzu7z-emu"), 0 if none yet.
 Window find_window(Display *d)
@@ -175,15 +136,13 @@ int lcd_state(Display *d, Window w)
 
 void BM_WindowFirstFrame(benchmark::State &state)
 {
-    Display *d = XOpenDisplay(nullptr);
-    if (!d) {
-        state.SkipWithError("no X display (set DISPLAY, for example to an Xvfb)");
+    Display *d = open_display(state);
+    if (!d)
         return;
-    }
     XSetErrorHandler(ignore_x_errors);
     std::vector<double> lcd, screen;
     for (auto _ : state) {
-        std::string root = fresh_root();
+        std::string dir = fresh_work_dir("window"), root = dir + "/root";
         double t0 = now_s();
         pid_t pid = spawn_emu(root);
         double t_lcd = -1, t_screen = -1;
@@ -203,7 +162,7 @@ void BM_WindowFirstFrame(benchmark::State &state)
                 sleep_s(0.0005);
         }
         stop(pid);
-        fs::remove_all(root);
+        fs::remove_all(dir);
         if (t_screen < 0) {
             state.SkipWithError("the LCD never showed the firmware's screen");
             break;
@@ -215,10 +174,8 @@ void BM_WindowFirstFrame(benchmark::State &state)
     XCloseDisplay(d);
     if (lcd.empty())
         return;
-    std::sort(lcd.begin(), lcd.end());
-    std::sort(screen.begin(), screen.end());
-    state.counters["first_lcd_ms"] = lcd[lcd.size() / 2];
-    state.counters["first_screen_ms"] = screen[screen.size() / 2];
+    state.counters["first_lcd_ms"] = median(lcd);
+    state.counters["first_screen_ms"] = median(screen);
 }
 BENCHMARK(BM_WindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
@@ -265,20 +222,8 @@ void on_tick(int) {}
         poll(nullptr, 0, 100);
 }
 
-pid_t spawn_bare()
-{
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return -1;
-    self[n] = 0;
-    std::string arg = "--bare-200hz";
-    char *argv[] = {self, arg.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0)
-        pid = -1;
-    return pid;
-}
+// This program again as the bare loop.
+pid_t spawn_bare() { return spawn_quiet({self_exe(), "--bare-200hz"}); }
 
 double env_number(const char *name, double fallback)
 {
@@ -288,16 +233,14 @@ double env_number(const char *name, double fallback)
 
 void BM_WindowIdleCpu(benchmark::State &state)
 {
-    Display *d = XOpenDisplay(nullptr);
-    if (!d) {
-        state.SkipWithError("no X display (set DISPLAY, for example to an Xvfb)");
+    Display *d = open_display(state);
+    if (!d)
         return;
-    }
     XCloseDisplay(d);
     const double secs = env_number("BENCH_WINDOW_SECONDS", 3);
     const int rounds = (int)env_number("BENCH_WINDOW_ROUNDS", 7);
     for (auto _ : state) {
-        std::string root = fresh_root();
+        std::string dir = fresh_work_dir("window"), root = dir + "/root";
         // The children inherit the processor.
         cpu_set_t mine, one;
         sched_getaffinity(0, sizeof(mine), &mine);
@@ -343,7 +286,7 @@ void BM_WindowIdleCpu(benchmark::State &state)
         kill(bare, SIGCONT);
         stop(emu);
         stop(bare);
-        fs::remove_all(root);
+        fs::remove_all(dir);
         if (done < rounds) {
             state.SkipWithError("the emulator did not keep running");
             break;
