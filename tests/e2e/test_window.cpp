@@ -26,14 +26,21 @@ bool in_path(const char *prog)
     return false;
 }
 
-// Runs a helper program to its end; its standard output.
-std::string run_tool(std::vector<std::string> args, int *status = nullptr)
+// The argument vector for posix_spawn of `args` (pointing into them).
+std::vector<char *> argv_of(std::vector<std::string> &args)
 {
-    std::string tmp = TEST_TempDir();
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a helper program to its end; its standard output.
+std::string run_tool(std::vector<std::string> args, int *status = nullptr)
+{
+    std::string tmp = TEST_TempDir();
+    std::vector<char *> argv = argv_of(args);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, (tmp + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -127,10 +134,8 @@ Image read_xwd(const std::string &data)
 // The LCD box of a window screenshot of w x h: at (0, y0), each LCD pixel
 // a scale x scale block, lit black, unlit grey, matching a headless PBM
 // picture.
-void expect_lcd_shows(const std::string &xwd, const std::string &pbm, int scale = 2, int y0 = 56, int w = 576,
-                      int h = 362)
+void expect_lcd_shows(const Image &img, const std::string &pbm, int scale = 2, int y0 = 56, int w = 576, int h = 362)
 {
-    Image img = read_xwd(xwd);
     ASSERT_EQ(img.w, w);
     ASSERT_EQ(img.h, h);  // the LCD and value fields, the mouse strip below
     ASSERT_EQ(pbm.size(), 10u + 64 * 129);
@@ -151,9 +156,27 @@ void expect_lcd_shows(const std::string &xwd, const std::string &pbm, int scale 
     EXPECT_EQ(mismatches, 0);
 }
 
+// The first window that "xdotool search `by` `what`" finds, asked every
+// 0.1 s for up to `ms`; empty if none appeared.
+std::string search_window(const std::string &by, const std::string &what, int ms)
+{
+    for (int i = 0; i < ms / 100; i++) {
+        std::string ids = run_tool({"xdotool", "search", by, what});
+        std::string id = ids.substr(0, ids.find('\n'));
+        if (!id.empty())
+            return id;
+        sleep_ms(100);
+    }
+    return "";
+}
+
 class Window : public ::testing::Test {
 protected:
     pid_t xvfb = -1;
+    pid_t emu = -1;        // the emulator, while it runs
+    std::string win;       // its window id
+    std::string out, err;  // the files of its standard output and error
+
     void SetUp() override
     {
         if (!in_path("Xvfb") || !in_path("xdotool") || !in_path("xwd"))
@@ -163,10 +186,7 @@ protected:
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::vector<std::string> a = {"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
-        std::vector<char *> argv;
-        for (auto &s : a)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
+        std::vector<char *> argv = argv_of(a);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -185,30 +205,63 @@ protected:
         ASSERT_FALSE(num.empty()) << "Xvfb did not report its display";
         setenv("DISPLAY", (":" + num).c_str(), 1);
     }
-    // The emulator's window id (empty if none appeared within 10 s).
-    std::string find_window()
+    // Starts the emulator's window board with `args` (nothing on standard
+    // input) and waits up to 10 s for its window.
+    void open_window(const std::vector<std::string> &args)
     {
-        std::string win;
-        for (int i = 0; i < 100 && win.empty(); i++) {
-            std::string ids = run_tool({"xdotool", "search", "--class", "ruzu7z-emu"});
-            win = ids.substr(0, ids.find('\n'));
-            if (win.empty())
-                sleep_ms(100);
+        std::string tmp = TEST_TempDir();
+        out = tmp + "/wout";
+        err = tmp + "/werr";
+        spit(tmp + "/in", "");
+        emu = spawn_emu(args, tmp + "/in", out, err);
+        ASSERT_GT(emu, 0);
+        win = search_window("--class", "ruzu7z-emu", 10000);
+        ASSERT_FALSE(win.empty()) << slurp(err);
+    }
+    // A screenshot of window `id` (the emulator's by default).
+    Image screenshot(const std::string &id = "")
+    {
+        return read_xwd(run_tool({"xwd", "-id", id.empty() ? win : id, "-silent"}));
+    }
+    // Sends keys to window `id` (the emulator's by default): "xdotool key"
+    // with `keys` after the window; xdotool's status.
+    int send_keys(const std::vector<std::string> &keys, const std::string &id = "")
+    {
+        std::vector<std::string> args = {"xdotool", "key", "--window", id.empty() ? win : id};
+        args.insert(args.end(), keys.begin(), keys.end());
+        int st;
+        run_tool(args, &st);
+        return st;
+    }
+    // Holds Up long enough for the first quick page.
+    void hold_up_for_quick_page()
+    {
+        run_tool({"xdotool", "keydown", "--window", win, "Up"});
+        sleep_ms(900);
+        run_tool({"xdotool", "keyup", "--window", win, "Up"});
+        sleep_ms(500);
+    }
+    // Waits up to 10 s for the emulator to end, killing it if it does not;
+    // its exit status, or -1 if it had to be killed.
+    int wait_end()
+    {
+        int status = wait_for(emu, 10000);
+        if (status < 0) {
+            kill(emu, SIGKILL);
+            wait_status(emu);
         }
-        return win;
+        emu = -1;
+        return status;
+    }
+    // Ends the emulator without waiting for a power-off.
+    void stop_emu()
+    {
+        kill(emu, SIGTERM);
+        wait_status(emu);
+        emu = -1;
     }
     // The close question's window id (empty if none appeared within `ms`).
-    std::string find_close_question(int ms = 5000)
-    {
-        for (int i = 0; i < ms / 100; i++) {
-            std::string ids = run_tool({"xdotool", "search", "--name", "Ruzu 7Z emulator"});
-            std::string id = ids.substr(0, ids.find('\n'));
-            if (!id.empty())
-                return id;
-            sleep_ms(100);
-        }
-        return "";
-    }
+    std::string find_close_question(int ms = 5000) { return search_window("--name", "Ruzu 7Z emulator", ms); }
     bool close_question_gone()
     {
         for (int i = 0; i < 30; i++) {
@@ -220,6 +273,10 @@ protected:
     }
     void TearDown() override
     {
+        if (emu > 0) {  // a test that stopped half-way
+            kill(emu, SIGKILL);
+            wait_status(emu);
+        }
         if (xvfb > 0) {
             kill(xvfb, SIGTERM);
             wait_status(xvfb);
@@ -239,28 +296,17 @@ TEST_F(Window, KeysReachTheFrontPanelLikeOnTheHeadlessBoard)
     ASSERT_EQ(ref.size(), 10u + 64 * 129);
 
     std::string wroot = fresh_root();
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", wroot}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", wroot}));
     sleep_ms(5000);  // past the start-up screens, as the headless wait
-    int st;
-    run_tool({"xdotool", "key", "--window", win, "--delay", "300", "shift+q", "shift+q"}, &st);
-    EXPECT_EQ(st, 0);
+    EXPECT_EQ(send_keys({"--delay", "300", "shift+q", "shift+q"}), 0);
     sleep_ms(1500);
 
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref);
+    expect_lcd_shows(screenshot(), ref);
 
     // The power key ends the program through the power-off path, which
     // saves the model changed by the two trim presses.
-    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    send_keys({"apostrophe"});
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
     EXPECT_EQ(slurp(wroot + "/models/model1.ini"), slurp(hroot + "/models/model1.ini"));
     EXPECT_NE(slurp(wroot + "/models/model1.ini"), slurp(TEST_SourcePath("filesystem/ruzu7z/models/model1.ini")));
 }
@@ -278,21 +324,12 @@ TEST_F(Window, UsbModeShowsTheLogoUntilThePowerKey)
     std::string ref = slurp(tmp + "/usb.pbm");
     ASSERT_NE(ref.find('1'), std::string::npos) << "the headless LCD shows no logo";
 
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", missing}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", missing}));
     sleep_ms(1000);
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref);
+    expect_lcd_shows(screenshot(), ref);
 
-    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    send_keys({"apostrophe"});
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
 }
 
 // Closing the window asks "Save changes before closing?". Escape goes back
@@ -300,24 +337,19 @@ TEST_F(Window, UsbModeShowsTheLogoUntilThePowerKey)
 // picks the default, "Save & Exit", which saves the changed model.
 TEST_F(Window, CloseQuestionEscapeGoesBackReturnSaves)
 {
-    std::string tmp = TEST_TempDir();
     std::string root = fresh_root();
     std::string shipped = slurp(root + "/models/model1.ini");
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", root}));
     sleep_ms(4000);
-    run_tool({"xdotool", "key", "--window", win, "--delay", "300", "shift+q", "shift+q"});
+    send_keys({"--delay", "300", "shift+q", "shift+q"});
     sleep_ms(500);
 
     ASSERT_TRUE(send_close_request(win));
     std::string q = find_close_question();
     ASSERT_FALSE(q.empty()) << "no close question";
-    Image dlg = read_xwd(run_tool({"xwd", "-id", q, "-silent"}));
+    Image dlg = screenshot(q);
     EXPECT_GT(dlg.w, 200) << "the question has room for its text and three buttons";
-    run_tool({"xdotool", "key", "--window", q, "Escape"});
+    send_keys({"Escape"}, q);
     EXPECT_TRUE(close_question_gone());
     EXPECT_EQ(wait_for(emu, 1000), -1) << "Escape ended the emulator";
     EXPECT_EQ(slurp(root + "/models/model1.ini"), shipped) << "Escape saved";
@@ -325,13 +357,8 @@ TEST_F(Window, CloseQuestionEscapeGoesBackReturnSaves)
     ASSERT_TRUE(send_close_request(win));
     q = find_close_question();
     ASSERT_FALSE(q.empty()) << "no close question the second time";
-    run_tool({"xdotool", "key", "--window", q, "Return"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    send_keys({"Return"}, q);
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
     // The two trim steps were saved.
     std::string saved = slurp(root + "/models/model1.ini");
     EXPECT_NE(saved, shipped);
@@ -343,32 +370,19 @@ TEST_F(Window, CloseQuestionEscapeGoesBackReturnSaves)
 // gets the trim steps made meanwhile but keeps its 150mW.
 TEST_F(Window, CloseSaveDuringARangeTestKeepsTheModelsPower)
 {
-    std::string tmp = TEST_TempDir();
     std::string root = fresh_root();
     SetQuickPage(root, "Range Test");
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", root}));
     sleep_ms(4500);  // past the splash screen
-    run_tool({"xdotool", "keydown", "--window", win, "Up"});
-    sleep_ms(900);  // held: the quick page
-    run_tool({"xdotool", "keyup", "--window", win, "Up"});
-    sleep_ms(500);
-    run_tool({"xdotool", "key", "--window", win, "--delay", "300", "Return", "shift+q", "shift+q"});
+    hold_up_for_quick_page();
+    send_keys({"--delay", "300", "Return", "shift+q", "shift+q"});
     sleep_ms(500);
 
     ASSERT_TRUE(send_close_request(win));
     std::string q = find_close_question();
     ASSERT_FALSE(q.empty()) << "no close question";
-    run_tool({"xdotool", "key", "--window", q, "Return"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    send_keys({"Return"}, q);
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
     std::string saved = slurp(root + "/models/model1.ini");
     EXPECT_NE(saved.find("value=2,"), std::string::npos) << saved;  // the trims: a save happened
     EXPECT_NE(saved.find("\ntx_power=150mW\n"), std::string::npos) << saved;
@@ -389,30 +403,18 @@ TEST_F(Window, UsbDriveWaitKeepsTheWindowAnswering)
 
     std::string root = fresh_root();
     SetQuickPage(root, "USB");
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", root}));
     sleep_ms(4500);
-    run_tool({"xdotool", "keydown", "--window", win, "Up"});
-    sleep_ms(900);
-    run_tool({"xdotool", "keyup", "--window", win, "Up"});
-    sleep_ms(500);
-    run_tool({"xdotool", "key", "--window", win, "Return"});
+    hold_up_for_quick_page();
+    send_keys({"Return"});
     sleep_ms(1000);
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), slurp(tmp + "/drive.pbm"));
-    run_tool({"xdotool", "key", "--window", win, "Return"});
+    expect_lcd_shows(screenshot(), slurp(tmp + "/drive.pbm"));
+    send_keys({"Return"});
     sleep_ms(1000);
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), slurp(tmp + "/back.pbm"));
-    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
-    EXPECT_NE(slurp(tmp + "/wout").find("Wait Press\nPressed\n"), std::string::npos);
+    expect_lcd_shows(screenshot(), slurp(tmp + "/back.pbm"));
+    send_keys({"apostrophe"});
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
+    EXPECT_NE(slurp(out).find("Wait Press\nPressed\n"), std::string::npos);
 }
 
 // Every value field shows its whole text: "-100.00%" (the throttle input
@@ -420,13 +422,8 @@ TEST_F(Window, UsbDriveWaitKeepsTheWindowAnswering)
 // instead of running into it.
 TEST_F(Window, ValueFieldsShowTheirWholeText)
 {
-    std::string tmp = TEST_TempDir();
     std::string root = fresh_root();
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", root}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", root}));
     struct Field {
         int x, y, right, first, last;  // inside's left, top, right; text's extent
     };
@@ -436,7 +433,7 @@ TEST_F(Window, ValueFieldsShowTheirWholeText)
     std::vector<Field> fields;
     for (int attempt = 0; attempt < 40 && fields.size() < 26; attempt++) {
         sleep_ms(500);
-        Image img = read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
+        Image img = screenshot();
         ASSERT_EQ(img.w, 576);
         auto white = [&](int x, int y) {
             const u8 *p = &img.rgb[((size_t)y * img.w + x) * 3];
@@ -471,8 +468,7 @@ TEST_F(Window, ValueFieldsShowTheirWholeText)
             }
         }
     }
-    kill(emu, SIGTERM);
-    wait_status(emu);
+    stop_emu();
     EXPECT_EQ(fields.size(), 26u);
     int full_width = 0;
     for (const Field &f : fields) {
@@ -503,20 +499,15 @@ std::vector<u8> input_field(const Image &img, int row)
 TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
 {
     std::string hroot = fresh_root();
-    std::string tmp = TEST_TempDir();
     EmuResult h = run_emu({"--headless", "--fs", hroot}, "wait 5000\nkey Q\nwait 150\nkey Q\nwait 500\nkey '\n");
     ASSERT_EQ(h.status, 0) << h.err;
 
     std::string wroot = fresh_root();
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", wroot}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", wroot}));
     sleep_ms(5000);
     auto shot = [&] {
         sleep_ms(600);
-        return read_xwd(run_tool({"xwd", "-id", win, "-silent"}));
+        return screenshot();
     };
     auto mouse = [&](std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
@@ -573,13 +564,8 @@ TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
         sleep_ms(300);
     }
     sleep_ms(500);
-    run_tool({"xdotool", "key", "--window", win, "apostrophe"});
-    int status = wait_for(emu, 10000);
-    if (status < 0) {
-        kill(emu, SIGKILL);
-        wait_status(emu);
-    }
-    EXPECT_EQ(status, 0) << slurp(tmp + "/werr");
+    send_keys({"apostrophe"});
+    EXPECT_EQ(wait_end(), 0) << slurp(err);
     // The trims match; the switch and the sticks are not saved in the model.
     EXPECT_EQ(slurp(wroot + "/models/model1.ini"), slurp(hroot + "/models/model1.ini"));
 }
@@ -600,24 +586,19 @@ TEST_F(Window, ScaleEnlargesTheLcdByWholePixelsAndFollowsTheWindowSize)
     EXPECT_EQ(run_emu({"--headless", "--scale", "3", "--fs", hroot}, "").status, 2);
 
     std::string wroot = fresh_root();
-    spit(tmp + "/in", "");
-    pid_t emu = spawn_emu({"--fs", wroot, "--scale", "3"}, tmp + "/in", tmp + "/wout", tmp + "/werr");
-    ASSERT_GT(emu, 0);
-    std::string win = find_window();
-    ASSERT_FALSE(win.empty()) << slurp(tmp + "/werr");
+    ASSERT_NO_FATAL_FAILURE(open_window({"--fs", wroot, "--scale", "3"}));
     sleep_ms(5000);
     // Scale 3: the LCD 384 x 192 centred in the 240-pixel top part, the
     // value fields 128 pixels further right than at scale 2.
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref, 3, 24, 704, 362);
+    expect_lcd_shows(screenshot(), ref, 3, 24, 704, 362);
 
     int st;
     run_tool({"xdotool", "windowsize", win, "500", "400"}, &st);
     EXPECT_EQ(st, 0);
     sleep_ms(1000);
-    expect_lcd_shows(run_tool({"xwd", "-id", win, "-silent"}), ref, 1, 88, 500, 400);
+    expect_lcd_shows(screenshot(), ref, 1, 88, 500, 400);
 
-    kill(emu, SIGTERM);
-    wait_status(emu);
+    stop_emu();
 }
 
 }  // namespace
