@@ -30,16 +30,10 @@ enum {
 enum { PROTOOPTS_FORMAT = 0, PROTOOPTS_DYNTRIM = 1 };
 enum { FORMAT_CG023 = 0, FORMAT_YD829 = 1 };
 
-enum Phase { CG023_INIT = 0, CG023_BIND, CG023_DATA };
-
 static const u8 cg023_addr[5] = {0x3B, 0x9E, 0x51, 0xC6, 0x0D};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[CG023_PAYLOAD];
-static u16 period;
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 data_channel;
 
@@ -63,36 +57,10 @@ static void build_packet(u8 bind)
     packet[14] = XNTOY_Sum(packet, 14);
 }
 
-static u16 cg023_callback(void)
-{
-    switch (phase) {
-    case CG023_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = CG023_BIND;
-        return 150;
-    case CG023_BIND:
-        build_packet(1);
-        XNTOY_Send(CG023_BIND_CHANNEL, packet, CG023_PAYLOAD);
-        if (--counter == 0) {
-            phase = CG023_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return period;
-    case CG023_DATA:
-        build_packet(0);
-        XNTOY_Send(data_channel, packet, CG023_PAYLOAD);
-        NRFPROTO_ApplyPower(&tx_power);
-        return period;
-    }
-    return period;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
-    period = format == FORMAT_YD829 ? YD829_PERIOD : CG023_PERIOD;
     XNTOY_Identity(id);
     data_channel = (u8)(0x0A + (id[0] & 0x3F));
     const struct XnSetup setup = {
@@ -103,13 +71,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = cg023_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = CG023_INIT;
-    counter = CG023_BIND_COUNT;
-    NRFPROTO_BindCounted(CG023_BIND_COUNT, period);
-    CLOCK_StartTimer(50000, cg023_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = CG023_PAYLOAD,
+        .period = (u16)(format == FORMAT_YD829 ? YD829_PERIOD : CG023_PERIOD),
+        .bind_channel = CG023_BIND_CHANNEL,
+        .bind_count = CG023_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = nullptr,  // data goes to the same address
+        .hops = &data_channel,
+        .num_hops = 1,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t CG023_Cmds(enum ProtoCmds cmd)

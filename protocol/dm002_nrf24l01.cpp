@@ -29,18 +29,12 @@ enum {
     DM002_HOPS = 4,
 };
 
-enum Phase { DM002_INIT = 0, DM002_BIND, DM002_DATA };
-
 static const u8 bind_addr[5] = {0x26, 0xA8, 0x67, 0x35, 0xCC};
 
-static enum Phase phase;
 static u8 packet[DM002_PAYLOAD];
-static u16 counter;
 static u8 sequence;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[DM002_HOPS];
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -64,39 +58,12 @@ static void build_packet(u8 bind)
     packet[11] = XNTOY_Sum(packet, 11);
 }
 
-static u16 dm002_callback(void)
-{
-    switch (phase) {
-    case DM002_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = DM002_BIND;
-        return 150;
-    case DM002_BIND:
-        build_packet(1);
-        XNTOY_Send(DM002_BIND_CHANNEL, packet, DM002_PAYLOAD);
-        if (--counter == 0) {
-            XNTOY_SetAddress(id);
-            phase = DM002_DATA;
-        }
-        return DM002_PERIOD;
-    case DM002_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, DM002_PAYLOAD);
-        hop = (u8)((hop + 1) % DM002_HOPS);
-        NRFPROTO_ApplyPower(&tx_power);
-        return DM002_PERIOD;
-    }
-    return DM002_PERIOD;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     XNTOY_Identity(id);
     for (int i = 0; i < DM002_HOPS; i++)
         rf_channels[i] = (u8)(0x05 + 0x12 * i + (id[i] & 0x0F));
-    hop = 0;
     sequence = 0;
     const struct XnSetup setup = {
         .frame = XN_FRAME_PLAIN,
@@ -106,12 +73,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = bind_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = DM002_INIT;
-    counter = DM002_BIND_COUNT;  // no bind box
-    CLOCK_StartTimer(50000, dm002_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = DM002_PAYLOAD,
+        .period = DM002_PERIOD,
+        .bind_channel = DM002_BIND_CHANNEL,
+        .bind_count = DM002_BIND_COUNT,
+        .bind_box = 0,
+        .data_addr = id,
+        .hops = rf_channels,
+        .num_hops = DM002_HOPS,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t DM002_Cmds(enum ProtoCmds cmd)

@@ -35,19 +35,12 @@ enum {
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_H8_3D = 0, FORMAT_H20H, FORMAT_H20_MINI, FORMAT_H30_MINI };
 
-enum Phase { H8_3D_INIT = 0, H8_3D_BIND, H8_3D_DATA };
-
 static const u8 h8_3d_addr[5] = {0xC4, 0x57, 0x09, 0x65, 0x21};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[H8_3D_PAYLOAD];
-static u16 period;
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[H8_3D_HOPS];
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -67,41 +60,13 @@ static void build_packet(u8 bind)
     packet[19] = XNTOY_Sum(packet, 19);
 }
 
-static u16 h8_3d_callback(void)
-{
-    switch (phase) {
-    case H8_3D_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = H8_3D_BIND;
-        return 150;
-    case H8_3D_BIND:
-        build_packet(1);
-        XNTOY_Send(H8_3D_BIND_CHANNEL, packet, H8_3D_PAYLOAD);
-        if (--counter == 0) {
-            phase = H8_3D_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return period;
-    case H8_3D_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, H8_3D_PAYLOAD);
-        hop = (u8)((hop + 1) % H8_3D_HOPS);
-        NRFPROTO_ApplyPower(&tx_power);
-        return period;
-    }
-    return period;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
-    period = format == FORMAT_H20H ? H20H_PERIOD : format == FORMAT_H8_3D ? H8_3D_PERIOD : H20_MINI_PERIOD;
     XNTOY_Identity(id);
     for (int i = 0; i < H8_3D_HOPS; i++)
         rf_channels[i] = (u8)(0x06 + 0x12 * i + (id[i] & 0x0F));
-    hop = 0;
     const struct XnSetup setup = {
         .frame = XN_FRAME_PLAIN,
         .scrambled = 1,
@@ -110,13 +75,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = h8_3d_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = H8_3D_INIT;
-    counter = H8_3D_BIND_COUNT;
-    NRFPROTO_BindCounted(H8_3D_BIND_COUNT, period);
-    CLOCK_StartTimer(50000, h8_3d_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = H8_3D_PAYLOAD,
+        .period = (u16)(format == FORMAT_H20H ? H20H_PERIOD : format == FORMAT_H8_3D ? H8_3D_PERIOD : H20_MINI_PERIOD),
+        .bind_channel = H8_3D_BIND_CHANNEL,
+        .bind_count = H8_3D_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = nullptr,  // data goes to the same address
+        .hops = rf_channels,
+        .num_hops = H8_3D_HOPS,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t H8_3D_Cmds(enum ProtoCmds cmd)

@@ -35,19 +35,13 @@ enum {
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_HONTAI = 0, FORMAT_JJRCX1, FORMAT_FQ777_951 };
 
-enum Phase { HONTAI_INIT = 0, HONTAI_BIND, HONTAI_DATA };
-
 static const u8 bind_addr[5] = {0xD2, 0xB5, 0x99, 0xB3, 0x4A};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[HONTAI_PAYLOAD];
 static u8 payload;
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[HONTAI_HOPS];
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -71,42 +65,14 @@ static void build_packet(u8 bind)
     packet[payload - 1] = XNTOY_Xor(packet, payload - 1);
 }
 
-static u16 hontai_callback(void)
-{
-    switch (phase) {
-    case HONTAI_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = HONTAI_BIND;
-        return 150;
-    case HONTAI_BIND:
-        build_packet(1);
-        XNTOY_Send(HONTAI_BIND_CHANNEL, packet, payload);
-        if (--counter == 0) {
-            XNTOY_SetAddress(id);
-            phase = HONTAI_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return HONTAI_PERIOD;
-    case HONTAI_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, payload);
-        hop = (u8)((hop + 1) % HONTAI_HOPS);
-        NRFPROTO_ApplyPower(&tx_power);
-        return HONTAI_PERIOD;
-    }
-    return HONTAI_PERIOD;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
     payload = format == FORMAT_FQ777_951 ? FQ777_951_PAYLOAD : HONTAI_PAYLOAD;
     XNTOY_Identity(id);
     for (int i = 0; i < HONTAI_HOPS; i++)
         rf_channels[i] = (u8)(0x10 + 0x18 * i + (id[i] & 0x0F));
-    hop = 0;
     const struct XnSetup setup = {
         .frame = (u8)(format == FORMAT_JJRCX1 ? XN_FRAME_NRF : XN_FRAME_PLAIN),
         .scrambled = 1,
@@ -115,13 +81,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = bind_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = HONTAI_INIT;
-    counter = HONTAI_BIND_COUNT;
-    NRFPROTO_BindCounted(HONTAI_BIND_COUNT, HONTAI_PERIOD);
-    CLOCK_StartTimer(50000, hontai_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = payload,
+        .period = HONTAI_PERIOD,
+        .bind_channel = HONTAI_BIND_CHANNEL,
+        .bind_count = HONTAI_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = id,
+        .hops = rf_channels,
+        .num_hops = HONTAI_HOPS,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t HonTai_Cmds(enum ProtoCmds cmd)

@@ -34,18 +34,12 @@ enum {
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_WLH08 = 0, FORMAT_X600, FORMAT_X800, FORMAT_H26D, FORMAT_H26WH, FORMAT_E010 };
 
-enum Phase { MJXQ_INIT = 0, MJXQ_BIND, MJXQ_DATA };
-
 static const u8 bind_addr[5] = {0x6D, 0x6A, 0x77, 0x77, 0x77};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[MJXQ_PAYLOAD];
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[MJXQ_HOPS];
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -67,41 +61,13 @@ static void build_packet(u8 bind)
     packet[15] = XNTOY_Sum(packet, 15);
 }
 
-static u16 mjxq_callback(void)
-{
-    switch (phase) {
-    case MJXQ_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = MJXQ_BIND;
-        return 150;
-    case MJXQ_BIND:
-        build_packet(1);
-        XNTOY_Send(MJXQ_BIND_CHANNEL, packet, MJXQ_PAYLOAD);
-        if (--counter == 0) {
-            XNTOY_SetAddress(id);
-            phase = MJXQ_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return MJXQ_PERIOD;
-    case MJXQ_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, MJXQ_PAYLOAD);
-        hop = (u8)((hop + 1) % MJXQ_HOPS);
-        NRFPROTO_ApplyPower(&tx_power);
-        return MJXQ_PERIOD;
-    }
-    return MJXQ_PERIOD;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
     XNTOY_Identity(id);
     for (int i = 0; i < MJXQ_HOPS; i++)
         rf_channels[i] = (u8)(0x0A + 8 * i + ((id[i / 2] >> (4 * (i & 1))) & 0x07));
-    hop = 0;
     const struct XnSetup setup = {
         .frame = (u8)(format == FORMAT_H26D || format == FORMAT_H26WH ? XN_FRAME_NRF : XN_FRAME_PLAIN),
         .scrambled = 1,
@@ -110,13 +76,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = bind_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = MJXQ_INIT;
-    counter = MJXQ_BIND_COUNT;
-    NRFPROTO_BindCounted(MJXQ_BIND_COUNT, MJXQ_PERIOD);
-    CLOCK_StartTimer(50000, mjxq_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = MJXQ_PAYLOAD,
+        .period = MJXQ_PERIOD,
+        .bind_channel = MJXQ_BIND_CHANNEL,
+        .bind_count = MJXQ_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = id,
+        .hops = rf_channels,
+        .num_hops = MJXQ_HOPS,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t MJXq_Cmds(enum ProtoCmds cmd)

@@ -31,21 +31,14 @@ enum {
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_MT9916 = 0, FORMAT_H7, FORMAT_YZ_I6S, FORMAT_LS114, FORMAT_FY805, FORMAT_COUNT };
 
-enum Phase { MT99XX_INIT = 0, MT99XX_BIND, MT99XX_DATA };
-
 static const u8 bind_addr[5] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
 static const u8 bind_channels[FORMAT_COUNT] = {0x32, 0x3C, 0x24, 0x2A, 0x14};
 static const u16 periods[FORMAT_COUNT] = {2625, 2625, 3125, 2625, 2460};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[MT99XX_PAYLOAD];
-static u16 period;
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[MT99XX_HOPS];
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -66,44 +59,15 @@ static void build_packet(u8 bind)
     packet[8] = (u8)(XNTOY_Sum(packet, 8) + format);
 }
 
-static u16 mt99xx_callback(void)
-{
-    switch (phase) {
-    case MT99XX_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = MT99XX_BIND;
-        return 150;
-    case MT99XX_BIND:
-        build_packet(1);
-        XNTOY_Send(bind_channels[format], packet, MT99XX_PAYLOAD);
-        if (--counter == 0) {
-            XNTOY_SetAddress(id);
-            phase = MT99XX_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return period;
-    case MT99XX_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, MT99XX_PAYLOAD);
-        hop = (u8)((hop + 1) % MT99XX_HOPS);
-        NRFPROTO_ApplyPower(&tx_power);
-        return period;
-    }
-    return period;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
     if (format >= FORMAT_COUNT)
         format = FORMAT_MT9916;
-    period = periods[format];
     XNTOY_Identity(id);
     for (int i = 0; i < MT99XX_HOPS; i++)
         rf_channels[i] = (u8)(0x04 + 4 * i + ((id[i / 4] >> (2 * (i % 4))) & 0x03));
-    hop = 0;
     const struct XnSetup setup = {
         .frame = XN_FRAME_PLAIN,
         .scrambled = (u8)(format != FORMAT_YZ_I6S),
@@ -112,13 +76,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = bind_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = MT99XX_INIT;
-    counter = MT99XX_BIND_COUNT;
-    NRFPROTO_BindCounted(MT99XX_BIND_COUNT, period);
-    CLOCK_StartTimer(50000, mt99xx_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = MT99XX_PAYLOAD,
+        .period = periods[format],
+        .bind_channel = bind_channels[format],
+        .bind_count = MT99XX_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = id,
+        .hops = rf_channels,
+        .num_hops = MT99XX_HOPS,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t MT99XX_Cmds(enum ProtoCmds cmd)

@@ -35,21 +35,13 @@ enum {
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_Q303 = 0, FORMAT_CX35, FORMAT_CX10D, FORMAT_CX10WD };
 
-enum Phase { Q303_INIT = 0, Q303_BIND, Q303_DATA };
-
 static const u8 bind_addr[5] = {0x4F, 0x1C, 0x3E, 0x70, 0x2B};
 
-static enum Phase phase;
 static u8 format;
 static u8 packet[CX10D_PAYLOAD];
 static u8 payload;
-static u16 period;
-static u16 counter;
-static u8 tx_power;
 static u8 id[5];
 static u8 rf_channels[CX10D_HOPS];
-static u8 num_hops;
-static u8 hop;
 
 static void build_packet(u8 bind)
 {
@@ -73,40 +65,13 @@ static void build_packet(u8 bind)
         packet[10] = XNTOY_Sum(packet, 10);
 }
 
-static u16 q303_callback(void)
-{
-    switch (phase) {
-    case Q303_INIT:
-        XNTOY_SetMode(TX_EN);
-        phase = Q303_BIND;
-        return 150;
-    case Q303_BIND:
-        build_packet(1);
-        XNTOY_Send(Q303_BIND_CHANNEL, packet, payload);
-        if (--counter == 0) {
-            XNTOY_SetAddress(id);
-            phase = Q303_DATA;
-            NRFPROTO_BindDone(1);
-        }
-        return period;
-    case Q303_DATA:
-        build_packet(0);
-        XNTOY_Send(rf_channels[hop], packet, payload);
-        hop = (u8)((hop + 1) % num_hops);
-        NRFPROTO_ApplyPower(&tx_power);
-        return period;
-    }
-    return period;
-}
-
 static void initialize(void)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = (u8)PROTOCOL_OptionValue(PROTOOPTS_FORMAT);
     payload = format == FORMAT_CX10D || format == FORMAT_CX10WD ? CX10D_PAYLOAD : Q303_PAYLOAD;
-    period = format == FORMAT_Q303 ? Q303_PERIOD : CX35_PERIOD;
     XNTOY_Identity(id);
+    u8 num_hops;
     if (format == FORMAT_CX10D) {
         num_hops = CX10D_HOPS;
         for (int i = 0; i < CX10D_HOPS; i++)
@@ -116,7 +81,6 @@ static void initialize(void)
         for (int i = 0; i < Q303_HOPS; i++)
             rf_channels[i] = (u8)(0x10 + 0x10 * i + (id[i] & 0x0F));
     }
-    hop = 0;
     const struct XnSetup setup = {
         .frame = XN_FRAME_PLAIN,
         .scrambled = (u8)(format != FORMAT_Q303),
@@ -125,13 +89,22 @@ static void initialize(void)
         .rx_width = 0,
         .crc_xorout = 0,
         .addr = bind_addr,
-        .power = tx_power,
+        .power = Model.tx_power,
     };
     XNTOY_ChipSetup(&setup);
-    phase = Q303_INIT;
-    counter = Q303_BIND_COUNT;
-    NRFPROTO_BindCounted(Q303_BIND_COUNT, period);
-    CLOCK_StartTimer(50000, q303_callback);
+    const struct XnBindHop run = {
+        .build = build_packet,
+        .packet = packet,
+        .len = payload,
+        .period = (u16)(format == FORMAT_Q303 ? Q303_PERIOD : CX35_PERIOD),
+        .bind_channel = Q303_BIND_CHANNEL,
+        .bind_count = Q303_BIND_COUNT,
+        .bind_box = 1,
+        .data_addr = id,
+        .hops = rf_channels,
+        .num_hops = num_hops,
+    };
+    XNTOY_BindHopStart(&run);
 }
 
 proto_result_t Q303_Cmds(enum ProtoCmds cmd)

@@ -95,6 +95,60 @@ int XNTOY_Read(u8 *msg, int len)
     return r;
 }
 
+// ---- Bind, then hop ---------------------------------------------------------
+
+enum BindHopPhase { BH_INIT = 0, BH_BIND, BH_DATA };
+
+static struct XnBindHop bh;
+static enum BindHopPhase bh_phase;
+static u16 bh_counter;  // bind packets still to send
+static u8 bh_hop;
+static u8 bh_tx_power;
+
+static u16 bind_hop_callback(void)
+{
+    switch (bh_phase) {
+    case BH_INIT:
+        XNTOY_SetMode(TX_EN);
+        bh_phase = BH_BIND;
+        return 150;
+    case BH_BIND:
+        bh.build(1);
+        XNTOY_Send(bh.bind_channel, bh.packet, bh.len);
+        if (--bh_counter == 0) {
+            if (bh.data_addr)
+                XNTOY_SetAddress(bh.data_addr);
+            bh_phase = BH_DATA;
+            if (bh.bind_box)
+                NRFPROTO_BindDone(1);
+        }
+        return bh.period;
+    case BH_DATA:
+        bh.build(0);
+        XNTOY_Send(bh.hops[bh_hop], bh.packet, bh.len);
+        bh_hop = (u8)((bh_hop + 1) % bh.num_hops);
+        NRFPROTO_ApplyPower(&bh_tx_power);
+        return bh.period;
+    }
+    return bh.period;
+}
+
+void XNTOY_BindHopStart(const struct XnBindHop *run)
+{
+    bh = *run;
+    if (bh.num_hops == 0)
+        bh.num_hops = 1;
+    if (bh.bind_count == 0)
+        bh.bind_count = 1;
+    bh_phase = BH_INIT;
+    bh_counter = bh.bind_count;
+    bh_hop = 0;
+    bh_tx_power = Model.tx_power;
+    if (bh.bind_box)
+        NRFPROTO_BindCounted(bh.bind_count, bh.period);
+    CLOCK_StartTimer(50000, bind_hop_callback);
+}
+
 // ---- Sticks and switches ---------------------------------------------------
 
 s32 XNTOY_Value(int ch, u8 num)

@@ -3,8 +3,9 @@
 // DM002), on top of the shared nRF24L01 design (nrf24l01_common.h) and the
 // XN297 layer (spi/nrf24l01.h). A member keeps its own phase, packet and
 // counters; these pieces set the chip up for its frame kind, switch between
-// sending and listening, send one frame on a channel, and read its sticks
-// and switches within its channel count.
+// sending and listening, send one frame on a channel, run the whole
+// bind-then-hop cycle of the members that need no more, and read its
+// sticks and switches within its channel count.
 #pragma once
 
 #include "common.h"
@@ -58,6 +59,34 @@ int XNTOY_Received(void);
 // frame kind; an enhanced frame's length field is returned, else 1), then
 // empties the RX FIFO. 0 when the XN297 layer refuses the length.
 int XNTOY_Read(u8 *msg, int len);
+
+// ---- Bind, then hop ---------------------------------------------------------
+// The whole run of the members that bind by a counted burst and then hop
+// (CG023, H8-3D, HonTai, MJXq, Q303, MT99XX, DM002), after XNTOY_ChipSetup:
+//   50000 us after the start the chip goes to sending (XNTOY_SetMode);
+//   150 us later `bind_count` bind packets go on `bind_channel`, one every
+//   `period` us; after the last the address becomes `data_addr` (when
+//   given) and, with `bind_box`, the bind dialog closes with the done tune;
+//   then a data packet every `period` us on hops[0], hops[1], ..
+//   hops[num_hops - 1], hops[0], .., the model's power re-applied after
+//   each.
+// Every packet is `len` bytes of `packet`, built just before it goes by
+// `build(1)` (bind) or `build(0)` (data).
+struct XnBindHop {
+    void (*build)(u8 bind);
+    const u8 *packet;
+    u8 len;
+    u16 period;          // us between packets
+    u8 bind_channel;
+    u16 bind_count;
+    u8 bind_box;         // the bind dialog counts bind_count x period down
+    const u8 *data_addr; // the data address (5 bytes); nullptr: the set-up's
+    const u8 *hops;      // the data channels, num_hops of them (at least 1)
+    u8 num_hops;
+};
+// Starts the run (the record is copied; what its pointers point to must
+// stay): the protocol timer, and with `bind_box` the bind announcement.
+void XNTOY_BindHopStart(const struct XnBindHop *run);
 
 // ---- Sticks and switches ---------------------------------------------------
 // Channel `ch` clamped to +-10000 when it is within `num` (the member's
