@@ -5,10 +5,16 @@ out), a few hundred bytes each. Small seeds keep the fuzzer's inputs small,
 so each run is quick and a test run covers many inputs; the fuzzer joins
 pieces into bigger files by itself.
 
+It also writes the received-packet target's seeds: for every protocol with
+an RF chip, with its first options 0 and 1, at the real rate and with
+millisecond counting, eight packets of the sizes its chip receives
+(random bytes from a fixed seed; a CC2500 packet starts with its length).
+
     python3 tests/fuzz/make_seeds.py      (from the top of the repository)
 """
 import glob
 import os
+import random
 import re
 
 ROOT = 'filesystem/ruzu7z'
@@ -75,6 +81,35 @@ def main():
                     name = os.path.join(outdir, '%s-%02d.ini' % (rel, i))
                     with open(name, 'w', encoding='latin-1') as f:
                         f.write(p)
+    packet_seeds()
+
+
+# Protocol numbers by chip (the order of the protocol enumeration) and the
+# packet sizes each chip's protocols receive.
+CHIPS = [(range(1, 8), [16]), (range(8, 12), [16, 21, 37]), (range(12, 17), [9, 17, 20]),
+         (range(17, 43), [0, 8, 16, 32])]
+
+
+def packet_seeds():
+    outdir = 'tests/fuzz/corpus/packets'
+    os.makedirs(outdir, exist_ok=True)
+    for old in glob.glob(os.path.join(outdir, '*')):
+        os.remove(old)
+    rnd = random.Random(1)
+    for protocols, sizes in CHIPS:
+        for proto in protocols:
+            for opt in (0, 1):
+                for flags in (1, 5):  # fixed ID; real rate or milliseconds
+                    data = bytes([proto]) + bytes([opt, 0] * 4) + bytes([flags])
+                    for _ in range(8):
+                        n = rnd.choice(sizes)
+                        body = bytes(rnd.randrange(256) for _ in range(n))
+                        if sizes[0] == 9 and n:
+                            body = bytes([n - 1]) + body[1:]
+                        data += bytes([n, 40]) + body
+                    name = os.path.join(outdir, 'p%02d-o%d-f%d' % (proto, opt, flags))
+                    with open(name, 'wb') as f:
+                        f.write(data)
 
 
 if __name__ == '__main__':
