@@ -491,9 +491,23 @@ std::vector<u8> input_field(const Image &img, int row)
     return px;
 }
 
+// The inside of the value field of channel `ch` + 1 (1..4, the first
+// column of channel fields).
+std::vector<u8> channel_field(const Image &img, int ch)
+{
+    std::vector<u8> px;
+    for (int y = 155 + 20 * ch + 3; y < 155 + 20 * ch + 13; y++)
+        for (int x = 309; x < 363; x++)
+            for (int c = 0; c < 3; c++)
+                px.push_back(img.rgb[((size_t)y * img.w + x) * 3 + c]);
+    return px;
+}
+
 // The strip below the LCD: dragging a gimbal moves its two inputs (clamped
 // to the axis range beyond the square), releasing it recentres the spring
-// axes while the throttle (left vertical in mode 2) stays; a switch click
+// axes while the throttle (left vertical in mode 2) stays, and the mixer
+// output of channel 1 (aileron) follows at once, also from an idle window
+// whose mixer passes had stopped; a switch click
 // advances the switch like its key; trim buttons held with the mouse trim
 // as the Shift keys do (the saved model matches the headless one).
 TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
@@ -523,6 +537,7 @@ TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
     ASSERT_NE(zero, full);
     ASSERT_NE(full, low);
     ASSERT_NE(zero, low);
+    const std::vector<u8> ch1_rest = channel_field(start, 0);
 
     // The right gimbal (142..251, 244..353) dragged past its bottom right.
     mouse({"mousemove", "--window", win, "197", "299", "mousedown", "1"});
@@ -531,10 +546,12 @@ TEST_F(Window, MouseStripDragsSticksClicksSwitchesAndTrims)
     Image held = shot();
     EXPECT_EQ(input_field(held, RIGHT_H), full);
     EXPECT_EQ(input_field(held, RIGHT_V), low);
+    EXPECT_NE(channel_field(held, 0), ch1_rest) << "channel 1 did not follow the aileron stick";
     mouse({"mouseup", "1"});
     Image released = shot();
     EXPECT_EQ(input_field(released, RIGHT_H), zero);
     EXPECT_EQ(input_field(released, RIGHT_V), zero);
+    EXPECT_EQ(channel_field(released, 0), ch1_rest);
 
     // The left gimbal (16..125) pushed up past its top and to the left.
     mouse({"mousemove", "--window", win, "70", "299", "mousedown", "1"});
