@@ -217,6 +217,14 @@ TEST_F(Controller, BrokenMappingLinesAreIgnoredWithTheRestKept)
     pad.Button(SDL_CONTROLLER_BUTTON_B, 1);
     Poll();
     EXPECT_EQ(gui.rud_dr, 1);  // b = HOLD
+    // Read on its own and quietly: six lines with a wrong name or value and
+    // the unreadable one.
+    CTRL_SetMessages(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CTRL_ReadMapping(path.c_str()), 7);
+    EXPECT_EQ(CTRL_ReadMapping(dir.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    CTRL_SetMessages(stderr);
     // A mapping that is not a file at all: defaults, one line.
     CTRL_Close();
     testing::internal::CaptureStderr();

@@ -47,6 +47,7 @@ struct Device {
 Mapping map;
 Device devices[MAX_DEVICES];
 int sdl_up;
+FILE *messages = stderr;  // where the mapping's ignored lines are reported
 
 const char *const axis_names[] = {"leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"};
 const char *const switch_names[] = {"HOLD", "FMODE", "SWA", "SWB"};
@@ -170,7 +171,8 @@ struct ParseState {
 
 void ignore(ParseState *st, const char *section, const char *name, const char *value, const char *why)
 {
-    fprintf(stderr, "%s: [%s] %s = %s ignored: %s\n", st->file.c_str(), section, name, value, why);
+    if (messages)
+        fprintf(messages, "%s: [%s] %s = %s ignored: %s\n", st->file.c_str(), section, name, value, why);
     st->ignored++;
 }
 
@@ -265,19 +267,25 @@ void write_default(const char *path)
         unlink(tmp.c_str());
 }
 
-void load_mapping(const char *path)
+// The lines the mapping file had to ignore (-1: it could not be read).
+int load_mapping(const char *path)
 {
     default_mapping(&map);
     struct stat sb;
     if (stat(path, &sb) != 0 && errno == ENOENT)
         write_default(path);
     if (!is_regular(path)) {
-        fprintf(stderr, "Controller mapping %s cannot be read: the defaults are used\n", path);
-        return;
+        if (messages)
+            fprintf(messages, "Controller mapping %s cannot be read: the defaults are used\n", path);
+        return -1;
     }
     ParseState st{&map, path, 0};
-    if (CONFIG_IniParse(path, ini_handler, &st) != 0)
-        fprintf(stderr, "Controller mapping %s has unreadable lines: they are ignored\n", path);
+    if (CONFIG_IniParse(path, ini_handler, &st) != 0) {
+        if (messages)
+            fprintf(messages, "Controller mapping %s has unreadable lines: they are ignored\n", path);
+        st.ignored++;
+    }
+    return st.ignored;
 }
 
 Device *find_device(SDL_JoystickID id)
@@ -415,6 +423,10 @@ const char *CTRL_DefaultPath(char *buf, size_t len)
         snprintf(buf, len, "%s/.config/ruzu7z-emu/controller.ini", getenv("HOME") ? getenv("HOME") : "");
     return buf;
 }
+
+int CTRL_ReadMapping(const char *path) { return load_mapping(path); }
+
+void CTRL_SetMessages(FILE *out) { messages = out; }
 
 int CTRL_Open(const char *path)
 {

@@ -52,6 +52,13 @@
 // (`path`, or the default file when null). 0 when SDL cannot be used (the
 // module then does nothing).
 int CTRL_Open(const char *path);
+// Reads the mapping file `path` (made with the defaults when it does not
+// exist) in place of the one in use, without starting SDL: the lines it
+// ignored, -1 when it could not be read (the defaults are then used).
+int CTRL_ReadMapping(const char *path);
+// Where the lines about an ignored or unreadable mapping go (standard
+// error by default; null: nowhere).
+void CTRL_SetMessages(FILE *out);
 // Handles SDL's pending events (devices added and removed, axes, buttons)
 // and updates the front panel. Cheap when nothing happened.
 void CTRL_Poll(void);
