@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "spi_decode.h"
+
 typedef unsigned char u8;
 
 struct Txn {
@@ -64,12 +66,13 @@ static std::string hex_bytes(const std::vector<u8> &b)
 }
 
 static std::string filter;  // --chip
+static FILE *out = stdout;
 
 static void emit(const Txn &x, const std::string &what)
 {
     if (!filter.empty() && strcasecmp(filter.c_str(), x.chip.c_str()) != 0)
         return;
-    printf("%s %s %s\n", x.t.c_str(), x.chip.c_str(), what.c_str());
+    fprintf(out, "%s %s %s\n", x.t.c_str(), x.chip.c_str(), what.c_str());
 }
 
 static std::string packet(u8 ch, const char *dir, const std::vector<u8> &b)
@@ -372,24 +375,13 @@ static int parse(const std::string &line, Txn *x)
     return 1;
 }
 
-int main(int argc, char **argv)
+int SPIDECODE_Stream(FILE *in, FILE *to)
 {
-    const char *file = NULL;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--chip") && i + 1 < argc) {
-            filter = argv[++i];
-        } else if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h") || argv[i][0] == '-' || file) {
-            fprintf(stderr, "usage: spi-decode [--chip NAME] [LOG]\n");
-            return strcmp(argv[i], "--help") && strcmp(argv[i], "-h") ? 2 : 0;
-        } else {
-            file = argv[i];
-        }
-    }
-    FILE *in = file ? fopen(file, "r") : stdin;
-    if (!in) {
-        fprintf(stderr, "spi-decode: cannot read %s\n", file);
-        return 2;
-    }
+    out = to;
+    cyrf = decltype(cyrf){};
+    a7105 = decltype(a7105){};
+    cc = decltype(cc){};
+    nrf = decltype(nrf){};
     std::string line;
     int c;
     int bad = 0;
@@ -400,7 +392,7 @@ int main(int argc, char **argv)
         if (line.empty() && c == EOF)
             break;
         if (!line.empty() && line[0] == '#') {
-            printf("%s\n", line.c_str());
+            fprintf(out, "%s\n", line.c_str());
             continue;
         }
         Txn x;
@@ -422,9 +414,33 @@ int main(int argc, char **argv)
             break;
     }
     a7105_flush_rx();
+    return bad;
+}
+
+#ifndef SPI_DECODE_NO_MAIN
+int main(int argc, char **argv)
+{
+    const char *file = NULL;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--chip") && i + 1 < argc) {
+            filter = argv[++i];
+        } else if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h") || argv[i][0] == '-' || file) {
+            fprintf(stderr, "usage: spi-decode [--chip NAME] [LOG]\n");
+            return strcmp(argv[i], "--help") && strcmp(argv[i], "-h") ? 2 : 0;
+        } else {
+            file = argv[i];
+        }
+    }
+    FILE *in = file ? fopen(file, "r") : stdin;
+    if (!in) {
+        fprintf(stderr, "spi-decode: cannot read %s\n", file);
+        return 2;
+    }
+    int bad = SPIDECODE_Stream(in, stdout);
     if (in != stdin)
         fclose(in);
     if (bad)
         fprintf(stderr, "spi-decode: %d line(s) not understood\n", bad);
     return 0;
 }
+#endif

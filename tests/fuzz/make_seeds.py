@@ -9,6 +9,9 @@ It also writes the received-packet target's seeds: for every protocol with
 an RF chip, with its first options 0 and 1, at the real rate and with
 millisecond counting, eight packets of the sizes its chip receives
 (random bytes from a fixed seed; a CC2500 packet starts with its length).
+With the emulator built (build/test/ruzu7z-emu), it writes the SPI log
+target's seeds too: the start of a headless run's log for a protocol on
+each chip (chip models, real-rate timing).
 
     python3 tests/fuzz/make_seeds.py      (from the top of the repository)
 """
@@ -16,6 +19,9 @@ import glob
 import os
 import random
 import re
+import shutil
+import subprocess
+import tempfile
 
 ROOT = 'filesystem/ruzu7z'
 TARGETS = {
@@ -82,6 +88,7 @@ def main():
                     with open(name, 'w', encoding='latin-1') as f:
                         f.write(p)
     packet_seeds()
+    spi_log_seeds()
 
 
 # Protocol numbers by chip (the order of the protocol enumeration) and the
@@ -110,6 +117,42 @@ def packet_seeds():
                     name = os.path.join(outdir, 'p%02d-o%d-f%d' % (proto, opt, flags))
                     with open(name, 'wb') as f:
                         f.write(data)
+
+
+SPI_LOG_PROTOCOLS = ['DEVO', 'Flysky', 'Frsky', 'CX10']
+EMU = 'build/test/ruzu7z-emu'
+
+
+def spi_log_seeds():
+    if not os.path.exists(EMU):
+        print('%s not built: SPI log seeds left as they are' % EMU)
+        return
+    outdir = 'tests/fuzz/corpus/spi_log'
+    os.makedirs(outdir, exist_ok=True)
+    for old in glob.glob(os.path.join(outdir, '*')):
+        os.remove(old)
+    for proto in SPI_LOG_PROTOCOLS:
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, 'fs')
+            shutil.copytree(ROOT, root)
+            model = os.path.join(root, 'models', 'model1.ini')
+            with open(model, encoding='latin-1') as f:
+                text = re.sub(r'(?m)^protocol=.*$', 'protocol=' + proto, f.read())
+            with open(model, 'w', encoding='latin-1') as f:
+                f.write(text)
+            # Every RF module fitted.
+            with open(os.path.join(root, 'hardware.ini'), 'a', encoding='latin-1') as f:
+                f.write('enable-a7105=A13\nenable-cc2500=A14\n')
+            script = os.path.join(tmp, 'run.txt')
+            with open(script, 'w') as f:
+                f.write('wait 400\n')
+            log = os.path.join(tmp, 'spi.log')
+            subprocess.run([EMU, '--headless', '--fs', root, '--script', script, '--radio', 'chips',
+                            '--protocol-us', '--spi-log', log], check=True, stdout=subprocess.DEVNULL)
+            with open(log) as f:
+                lines = f.readlines()[:120]
+        with open(os.path.join(outdir, proto.lower() + '.log'), 'w') as f:
+            f.writelines(lines)
 
 
 if __name__ == '__main__':
