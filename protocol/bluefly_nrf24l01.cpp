@@ -61,16 +61,8 @@ static void bluefly_init(void)
         .setup_retr = 0x00, .rf_ch = BF_BIND_CHANNEL, .bitrate = NRF24L01_BR_250K, .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, BF_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 5);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 5);
+    NRFPROTO_PlainPipe(BF_PAYLOAD, bind_address, 5);
     NRF24L01_ProbeBK2421(BK2421_BANK1_V202, "");
-}
-
-static void send_packet(u8 channel)
-{
-    NRFPROTO_AddSum(packet, BF_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, BF_PAYLOAD);
 }
 
 static void build_data_packet(void)
@@ -113,7 +105,7 @@ static u16 bluefly_callback(void)
             memcpy(&packet[4], tx_addr, 5);
             packet[9] = hop_base;
             packet[10] = 0;
-            send_packet(BF_BIND_CHANNEL);
+            NRFPROTO_SendSummed(BF_BIND_CHANNEL, packet, BF_PAYLOAD);
             if (--counter == 0) {
                 NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, tx_addr, 5);
                 NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, tx_addr, 5);
@@ -123,7 +115,7 @@ static u16 bluefly_callback(void)
             return BF_STEP;
         }
         build_data_packet();
-        send_packet((u8)(hop_base + 2 * hop_idx));
+        NRFPROTO_SendSummed((u8)(hop_base + 2 * hop_idx), packet, BF_PAYLOAD);
         hop_idx = (u8)((hop_idx + 1) % BF_HOPS);
         if (hop_idx == 0)
             NRFPROTO_ApplyPower(&tx_power);

@@ -64,16 +64,8 @@ static void esky150_init(void)
         .setup_retr = 0x00, .rf_ch = E150_BIND_CHANNEL, .bitrate = NRF24L01_BR_2M, .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, E150_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 4);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 4);
+    NRFPROTO_PlainPipe(E150_PAYLOAD, bind_address, 4);
     NRF24L01_ProbeBK2421(BK2421_BANK1_ESKY150, "");
-}
-
-static void send_packet(u8 channel)
-{
-    NRFPROTO_AddSum(packet, E150_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, E150_PAYLOAD);
 }
 
 static void use_data_address(void)
@@ -118,7 +110,7 @@ static u16 esky150_callback(void)
         packet[8] = channels[0];
         packet[9] = channels[1];
         memset(&packet[10], 0, 4);
-        send_packet(E150_BIND_CHANNEL);
+        NRFPROTO_SendSummed(E150_BIND_CHANNEL, packet, E150_PAYLOAD);
         if (--counter == 0) {
             use_data_address();
             NRFPROTO_BindDone(1);
@@ -127,7 +119,7 @@ static u16 esky150_callback(void)
         return E150_BIND_PERIOD;
     case E150_DATA:
         build_data_packet();
-        send_packet(channels[ch_idx]);
+        NRFPROTO_SendSummed(channels[ch_idx], packet, E150_PAYLOAD);
         ch_idx ^= 1;
         pkt_count++;
         if (ch_idx == 0)

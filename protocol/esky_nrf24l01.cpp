@@ -67,9 +67,7 @@ static void esky_init(void)
         .setup_retr = 0x00, .rf_ch = ESKY_BIND_CHANNEL, .bitrate = NRF24L01_BR_1M, .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, ESKY_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 3);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 3);
+    NRFPROTO_PlainPipe(ESKY_PAYLOAD, bind_address, 3);
     NRF24L01_ProbeBK2421(BK2421_BANK1_ESKY, "");
 }
 
@@ -82,8 +80,7 @@ static void use_data_address(void)
 
 static void send_packet(u8 channel)
 {
-    NRFPROTO_AddSum(packet, ESKY_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, ESKY_PAYLOAD);
+    NRFPROTO_SendSummed(channel, packet, ESKY_PAYLOAD);
     packet_sent = 1;
 }
 

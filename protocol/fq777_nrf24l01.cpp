@@ -65,16 +65,8 @@ static void fq777_init(void)
         .setup_retr = 0x00, .rf_ch = FQ_BIND_CHANNEL, .bitrate = NRF24L01_BR_250K, .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, FQ_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 5);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 5);
+    NRFPROTO_PlainPipe(FQ_PAYLOAD, bind_address, 5);
     NRF24L01_ProbeBK2421(BK2421_BANK1_CX10, "");
-}
-
-static void send_packet(u8 channel)
-{
-    NRFPROTO_AddSum(packet, FQ_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, FQ_PAYLOAD);
 }
 
 static u16 fq777_callback(void)
@@ -90,7 +82,7 @@ static u16 fq777_callback(void)
         packet[2] = '7';
         packet[3] = '7';
         memcpy(&packet[4], &tx_addr[1], 3);
-        send_packet(FQ_BIND_CHANNEL);
+        NRFPROTO_SendSummed(FQ_BIND_CHANNEL, packet, FQ_PAYLOAD);
         if (--counter == 0) {
             NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, tx_addr, 5);
             NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, tx_addr, 5);
@@ -108,7 +100,7 @@ static u16 fq777_callback(void)
         packet[4] = (u8)NRFPROTO_Flags(flags, NUM_ELEMS(flags), num);
         packet[5] = (u8)((hop_num >> 1) | (pkt_count << 2));
         packet[6] = tx_addr[1];
-        send_packet(hop[hop_num >> 1]);
+        NRFPROTO_SendSummed(hop[hop_num >> 1], packet, FQ_PAYLOAD);
         pkt_count++;
         hop_num = (u8)((hop_num + 1) & 0x07);
         if (hop_num == 0)

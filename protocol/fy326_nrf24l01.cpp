@@ -69,16 +69,8 @@ static void fy326_init(void)
         .setup_retr = 0x00, .rf_ch = FY_BIND_CHANNEL, .bitrate = NRF24L01_BR_250K, .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, FY_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 5);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 5);
+    NRFPROTO_PlainPipe(FY_PAYLOAD, bind_address, 5);
     NRF24L01_ProbeBK2421(BK2421_BANK1_FY326, "");
-}
-
-static void send_packet(u8 channel)
-{
-    NRFPROTO_AddSum(packet, FY_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, FY_PAYLOAD);
 }
 
 // A received packet of FY_PAYLOAD bytes whose first byte is `kind`, read
@@ -150,7 +142,7 @@ static u16 fy326_callback(void)
     case FY_BIND_TX:
         NRF24L01_SetTxRxMode(TX_EN);
         build_bind_packet();
-        send_packet(FY_BIND_CHANNEL);
+        NRFPROTO_SendSummed(FY_BIND_CHANNEL, packet, FY_PAYLOAD);
         phase = FY_BIND_LISTEN;
         return 500;
     case FY_BIND_LISTEN:
@@ -168,13 +160,13 @@ static u16 fy326_callback(void)
         return FY_PERIOD;
     case FY319_BIND:
         build_bind_packet();
-        send_packet(FY_BIND_CHANNEL);
+        NRFPROTO_SendSummed(FY_BIND_CHANNEL, packet, FY_PAYLOAD);
         if (--counter == 0)
             start_data();
         return FY_PERIOD;
     case FY_DATA:
         build_data_packet();
-        send_packet(hop[hop_idx]);
+        NRFPROTO_SendSummed(hop[hop_idx], packet, FY_PAYLOAD);
         hop_idx = (u8)((hop_idx + 1) % FY_HOPS);
         if (hop_idx == 0)
             NRFPROTO_ApplyPower(&tx_power);

@@ -87,9 +87,7 @@ static void kn_init(void)
         .power = tx_power,
     };
     NRFPROTO_ChipSetup(&setup);
-    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, KN_PAYLOAD);
-    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_address, 5);
-    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_address, 5);
+    NRFPROTO_PlainPipe(KN_PAYLOAD, bind_address, 5);
     NRF24L01_ProbeBK2421(BK2421_BANK1_ESKY, "");
 }
 
@@ -135,12 +133,6 @@ static void build_bind_packet(void)
     packet[14] = 0;
 }
 
-static void send_packet(u8 channel)
-{
-    NRFPROTO_AddSum(packet, KN_PAYLOAD);
-    NRFPROTO_SendOn(channel, packet, KN_PAYLOAD);
-}
-
 static u16 kn_callback(void)
 {
     switch (phase) {
@@ -154,7 +146,7 @@ static u16 kn_callback(void)
         return 150;
     case KN_BIND:
         build_bind_packet();
-        send_packet(KN_BIND_CHANNEL);
+        NRFPROTO_SendSummed(KN_BIND_CHANNEL, packet, KN_PAYLOAD);
         if (--counter == 0) {
             NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, tx_addr, 5);
             NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, tx_addr, 5);
@@ -166,7 +158,7 @@ static u16 kn_callback(void)
         return KN_BIND_PERIOD;
     case KN_DATA:
         build_data_packet();
-        send_packet(hop[hop_idx]);
+        NRFPROTO_SendSummed(hop[hop_idx], packet, KN_PAYLOAD);
         pkt_count++;
         if (++pkt_on_channel >= per_channel()) {
             pkt_on_channel = 0;

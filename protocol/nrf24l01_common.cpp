@@ -94,6 +94,13 @@ void NRFPROTO_ChipSetup(const struct NRFProtoSetup *s)
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);  // clear RX_DR, TX_DS, MAX_RT
 }
 
+void NRFPROTO_PlainPipe(u8 width, const u8 *addr, u8 addr_len)
+{
+    NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, width);
+    NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, addr, addr_len);
+    NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, addr, addr_len);
+}
+
 int NRFPROTO_ApplyPower(u8 *tx_power)
 {
     if (*tx_power == Model.tx_power)
@@ -184,4 +191,10 @@ void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len)
 {
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, channel);
     NRFPROTO_Send(packet, len);
+}
+
+void NRFPROTO_SendSummed(u8 channel, u8 *packet, u8 len)
+{
+    NRFPROTO_AddSum(packet, len);
+    NRFPROTO_SendOn(channel, packet, len);
 }

@@ -9,7 +9,8 @@
 //     ... address / ID bytes and hop channels from lfsr and from further
 //     NRFPROTO_IdentityNext(&lfsr) steps;
 //     NRFPROTO_ChipSetup(&setup);                   // CONFIG .. STATUS
-//     ... the member's addresses, payload widths, features ...
+//     ... the member's addresses, payload widths, features (one address
+//     sent to and listened on: NRFPROTO_PlainPipe) ...
 //     NRF24L01_ProbeBK2421(BK2421_BANK1_xxx, "");   // ends every set-up
 //     NRFPROTO_BindCounted(count, period_us);       // or NRFPROTO_BindOpen(),
 //                                                   // or nothing
@@ -99,6 +100,10 @@ struct NRFProtoSetup {
     u8 power;
 };
 void NRFPROTO_ChipSetup(const struct NRFProtoSetup *setup);
+// Pipe 0 of a plain-frame member that sends to and listens on one address:
+// RX_PW_P0 = `width`, then TX_ADDR and RX_ADDR_P0 = the `addr_len` bytes of
+// `addr`.
+void NRFPROTO_PlainPipe(u8 width, const u8 *addr, u8 addr_len);
 
 // Applies Model.tx_power when it differs from `*tx_power` (which then takes
 // it); returns 1 when the power was written.
@@ -142,6 +147,8 @@ void NRFPROTO_AddSum(u8 *packet, u8 len);
 void NRFPROTO_Send(const u8 *packet, u8 len);
 // RF_CH = `channel`, then NRFPROTO_Send().
 void NRFPROTO_SendOn(u8 channel, const u8 *packet, u8 len);
+// NRFPROTO_AddSum(), then NRFPROTO_SendOn().
+void NRFPROTO_SendSummed(u8 channel, u8 *packet, u8 len);
 
 // ---- Stop -------------------------------------------------------------------------------
 // PROTOCMD_DEINIT and PROTOCMD_RESET: stops the protocol timer and resets

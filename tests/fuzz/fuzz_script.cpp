@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "common.h"
+#include "fuzz_support.h"
 #include "script.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     // The line named is one of the script's lines.
     long line = strtol(err + 9, NULL, 10);
-    size_t lines = 1;
-    for (size_t i = 0; i + 1 < size; i++)
-        lines += data[i] == '\n';
-    if (line < 1 || (size_t)line > lines)
+    if (line < 1 || (size_t)line > fuzz::count_lines(data, size))
         abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "fuzz_support.h"
 #include "tools/spi_decode.h"
 
 static FILE *sink;
@@ -25,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     int bad = SPIDECODE_Stream(in, sink);
     fclose(in);
-    size_t lines = 1;
-    for (size_t i = 0; i + 1 < size; i++)
-        lines += data[i] == '\n';
-    if (bad < 0 || (size_t)bad > lines)
+    if (bad < 0 || (size_t)bad > fuzz::count_lines(data, size))
         abort();
     return 0;
 }

@@ -68,4 +68,14 @@ inline void write_file(const char *path, const uint8_t *data, size_t size)
     fclose(fh);
 }
 
+// The lines of an input: one, and one more after each line feed that is not
+// the last byte.
+inline size_t count_lines(const uint8_t *data, size_t size)
+{
+    size_t lines = 1;
+    for (size_t i = 0; i + 1 < size; i++)
+        lines += data[i] == '\n';
+    return lines;
+}
+
 }  // namespace fuzz

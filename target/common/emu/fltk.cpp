@@ -75,28 +75,27 @@ static s32 shown_raw[NUM_HANDSET_INPUTS];
 static s32 shown_final[NUM_OUT_CHANNELS];
 static int shown;
 
+static s64 mono_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (s64)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
 #ifdef RUZU_CONTROLLER
 // Game controllers: read every 10 ms while one is connected, every half
 // second otherwise (to notice one being plugged in), from the main loop's
 // passes (the idle wait makes no toolkit calls, so no toolkit timer runs);
 // while one is connected the idle wait ends when its next reading is due.
-static struct timespec controller_next;
+static s64 controller_next;  // ns of the monotonic clock
 
 static void poll_controllers(void)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const struct timespec &next = controller_next;
-    if (now.tv_sec < next.tv_sec || (now.tv_sec == next.tv_sec && now.tv_nsec < next.tv_nsec))
+    s64 now = mono_ns();
+    if (now < controller_next)
         return;
     CTRL_Poll();
-    long step_ns = CTRL_DeviceCount() ? 10000000L : 500000000L;
-    controller_next = now;
-    controller_next.tv_nsec += step_ns;
-    if (controller_next.tv_nsec >= 1000000000L) {
-        controller_next.tv_sec++;
-        controller_next.tv_nsec -= 1000000000L;
-    }
+    controller_next = now + (CTRL_DeviceCount() ? 10000000 : 500000000);
 }
 
 // The module's controller listing (--list-controllers, via EMU_Setup).
@@ -604,13 +603,6 @@ static void fltk_lcd_update(void)
         Fl::flush();
 }
 
-static s64 mono_ns(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (s64)ts.tv_sec * 1000000000 + ts.tv_nsec;
-}
-
 // Waits until the display has something for the toolkit or `end` (ns of
 // the monotonic clock) has come; 1 for input.
 static int wait_for_display(s64 end)
@@ -665,11 +657,8 @@ static void fltk_sleep(void)
     // Read here too: a pass of the main loop may not come before the wait
     // ends (no 100 ms flag, no window event).
     poll_controllers();
-    if (CTRL_DeviceCount()) {
-        s64 next = (s64)controller_next.tv_sec * 1000000000 + controller_next.tv_nsec;
-        if (next < end)
-            end = next;
-    }
+    if (CTRL_DeviceCount() && controller_next < end)
+        end = controller_next;
 #endif
     if (fl_display && wait_for_display(end))
         Fl::check();
